@@ -1,0 +1,29 @@
+# The Linux host build: the logic with the host platform layer.
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+add_compile_options(-Wall -Wextra)
+
+add_library(pellory_host_ui STATIC
+  platform/HostText.cpp
+  platform/TerminalBox.cpp)
+target_include_directories(pellory_host_ui PUBLIC platform)
+
+include(cmake/DesktopBox.cmake)
+
+# A program built with the given folder standing for the device's root.
+function(pellory_host_program name root)
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/platform/MainPosix.cpp
+    ${PROJECT_SOURCE_DIR}/platform/PlatformPosix.cpp)
+  target_compile_definitions(${name} PRIVATE
+    PELLORY_RETURN_FILE_ROOT="${root}")
+  target_link_libraries(${name} PRIVATE pellory_logic pellory_host_ui
+    pellory_desktop_box)
+endfunction()
+
+pellory_host_program(pellory "${RETURN_FILE_ROOT}")
+
+if(PELLORY_TESTS)
+  enable_testing()
+  add_subdirectory(tests)
+endif()

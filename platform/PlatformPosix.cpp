@@ -1,0 +1,74 @@
+// The platform layer of the Linux host build.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "DesktopBox.h"
+#include "HostText.h"
+#include "Platform.h"
+#include "PosixPlatform.h"
+#include "TerminalBox.h"
+
+#ifndef PELLORY_RETURN_FILE_ROOT
+#define PELLORY_RETURN_FILE_ROOT ""
+#endif
+
+namespace {
+
+std::u16string g_commandLine = u"\"pellory\"";
+
+bool DisplayIsNamed() {
+  const char* x11 = getenv("DISPLAY");
+  const char* wayland = getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != '\0') ||
+         (wayland != nullptr && *wayland != '\0');
+}
+
+}  // namespace
+
+void PosixSetArguments(int argc, const char* const* argv) {
+  g_commandLine = CommandLineFromArguments(argc, argv);
+}
+
+void PlatformGetStartupInfo(StartupInfo* info) {
+  info->flags = 0;
+  info->showWindow = 0;
+}
+
+// The host has no module handles; the entry routine does not use one.
+ModuleHandle PlatformModuleHandle() { return nullptr; }
+
+const WideChar* PlatformCommandLine() { return g_commandLine.c_str(); }
+
+bool PlatformMessageBox(const WideChar* text, const WideChar* caption) {
+  if (DisplayIsNamed() &&
+      ShowDesktopBox(text, caption) == DesktopBoxResult::kDismissed) {
+    return true;
+  }
+  switch (ShowTerminalBox(text, caption)) {
+    case TerminalBoxResult::kDismissed:
+      return true;
+    case TerminalBoxResult::kNoTerminal:
+      fputs("pellory: no display or terminal to show the message on; "
+            "nothing was acknowledged\n", stderr);
+      return false;
+    case TerminalBoxResult::kTerminalGone:
+      break;
+  }
+  fputs("pellory: the terminal went away before the message was "
+        "acknowledged; nothing was acknowledged\n", stderr);
+  return false;
+}
+
+FILE* PlatformOpenFile(const char* devicePath, const char* mode) {
+  return fopen(
+      HostPathFromDevicePath(PELLORY_RETURN_FILE_ROOT, devicePath).c_str(),
+      mode);
+}
+
+void* PlatformAllocate(size_t bytes) { return malloc(bytes); }
+
+void PlatformFree(void* memory) { free(memory); }
+
+void PlatformExitProcess(int exitCode) { exit(exitCode); }

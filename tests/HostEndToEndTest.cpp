@@ -1,0 +1,258 @@
+// Runs the real host program on a pseudo-terminal, as a user at a terminal
+// would meet it, and with no terminal at all.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "EndToEndCases.h"
+#include "HostText.h"
+#include "ScratchFolder.h"
+
+namespace {
+
+const std::filesystem::path kDeviceRoot = PELLORY_TEST_DEVICE_ROOT;
+const std::filesystem::path kReturnFile =
+    kDeviceRoot / "IPSM" / "Halvren Plus" / "Vintrel.ret";
+const char kEarlier[] = "Shown:an earlier, longer line from another run\n";
+
+std::vector<char*> Argv(std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Exit code of a process that exited, or 1000 + signal number.
+int WaitForExit(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 1000 + WTERMSIG(status);
+}
+
+// The program running on a fresh 80x24 pseudo-terminal, outside any desktop.
+class TerminalRun {
+ public:
+  explicit TerminalRun(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), PELLORY_UNDER_TEST);
+    auto argv = Argv(arguments);
+    struct winsize size = {24, 80, 0, 0};
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~TerminalRun() {
+    if (master_ >= 0) close(master_);
+    if (pid_ > 0 && !finished_) {
+      kill(pid_, SIGKILL);
+      WaitForExit(pid_);
+    }
+  }
+
+  // Reads the screen until it holds needle; false after ten seconds or once
+  // the program has closed the terminal.
+  bool WaitFor(const std::string& needle) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (screen_.find(needle) == std::string::npos) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()),
+              static_cast<ssize_t>(keys.size()));
+  }
+
+  // Reads what is left and waits for the program to end; after ten seconds
+  // ends it and returns -1.
+  int Finish() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      ReadSome(50);
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        finished_ = true;
+        while (ReadSome(0)) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+      }
+    }
+    return -1;
+  }
+
+  void HangUp() {
+    close(master_);
+    master_ = -1;
+  }
+
+  const std::string& screen() const { return screen_; }
+
+ private:
+  bool ReadSome(int timeoutMs) {
+    struct pollfd wait = {master_, POLLIN, 0};
+    if (master_ < 0 || poll(&wait, 1, timeoutMs) <= 0) return false;
+    char buffer[4096];
+    ssize_t count = read(master_, buffer, sizeof buffer);
+    if (count <= 0) return false;
+    screen_.append(buffer, static_cast<size_t>(count));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool finished_ = false;
+  std::string screen_;
+};
+
+class HostEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::remove_all(kDeviceRoot);
+    WriteFileBytes(kReturnFile, kEarlier);
+  }
+  void TearDown() override { std::filesystem::remove_all(kDeviceRoot); }
+};
+
+std::vector<std::string> ArgumentsFor(const EndToEndCase& c) {
+  if (c.afterName.empty()) return {};
+  std::u32string tail = CodePointsFromUtf16(c.afterName.substr(1));
+  return {Utf8FromCodePoints(tail)};
+}
+
+TEST_F(HostEndToEndTest, SharedCasesShowTheTextAndWriteTheFile) {
+  for (const EndToEndCase& c : EndToEndCases()) {
+    if (!HostCanPass(c)) continue;
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(kReturnFile, kEarlier);
+    TerminalRun run(ArgumentsFor(c));
+    ASSERT_TRUE(run.WaitFor("< OK >")) << run.screen();
+    EXPECT_NE(run.screen().find("\xE2\x94\x8C\xE2\x94\x80 Pellory "),
+              std::string::npos);
+    EXPECT_NE(run.screen().find(c.onScreen), std::string::npos) << run.screen();
+    // Until the box is dismissed, the earlier line stays.
+    EXPECT_EQ(ReadFileBytes(kReturnFile), kEarlier);
+    run.Type("\r");
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(ReadFileBytes(kReturnFile), c.returnFile);
+  }
+}
+
+TEST_F(HostEndToEndTest, BytesThatAreNotUtf8ComeBackUnchanged) {
+  TerminalRun run({"a\xFF\xC3(\xE2\x82", "\xE9t\xE9"});
+  ASSERT_TRUE(run.WaitFor("< OK >")) << run.screen();
+  run.Type(" ");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(ReadFileBytes(kReturnFile), "Shown:a\xFF\xC3(\xE2\x82 \xE9t\xE9\n");
+}
+
+TEST_F(HostEndToEndTest, EnterSpaceAndEscapeAcknowledgeOtherKeysDoNot) {
+  const char* keys[] = {"\r", " ", "\x1b"};
+  for (const char* key : keys) {
+    SCOPED_TRACE(static_cast<int>(key[0]));
+    std::filesystem::remove(kReturnFile);
+    TerminalRun run({"Hello"});
+    ASSERT_TRUE(run.WaitFor("< OK >"));
+    // Keys that do not acknowledge: a letter, an arrow key, a function key.
+    run.Type("x");
+    run.Type("\x1b[B");
+    run.Type("\x1bOP");
+    run.Type(key);
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(ReadFileBytes(kReturnFile), "Shown:Hello\n");
+    // The alternate screen is left and the cursor shown again.
+    EXPECT_NE(run.screen().rfind("\x1b[?25h\x1b[?1049l"), std::string::npos);
+  }
+}
+
+TEST_F(HostEndToEndTest, LongTextWrapsAndScrolls) {
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += "line" + std::to_string(i) + "\n";
+  text += std::string(200, 'w');
+  TerminalRun run({text});
+  ASSERT_TRUE(run.WaitFor("< OK >"));
+  EXPECT_NE(run.screen().find(" 1-20/63 "), std::string::npos) << run.screen();
+  run.Type("\x1b[6~");  // Page Down
+  ASSERT_TRUE(run.WaitFor(" 21-40/63 "));
+  run.Type("\x1b[F");  // End: the long token, wrapped to the 76 columns
+  ASSERT_TRUE(run.WaitFor(" 44-63/63 "));
+  EXPECT_NE(run.screen().find("\xE2\x94\x82 " + std::string(76, 'w') + " \xE2\x94\x82"),
+            std::string::npos);
+  run.Type("\r");
+  EXPECT_EQ(run.Finish(), 0);
+}
+
+TEST_F(HostEndToEndTest, TerminalHangingUpAcknowledgesNothing) {
+  TerminalRun run({"Hello"});
+  ASSERT_TRUE(run.WaitFor("< OK >"));
+  run.HangUp();
+  EXPECT_EQ(run.Finish(), 1);
+  EXPECT_EQ(ReadFileBytes(kReturnFile), kEarlier);
+}
+
+TEST_F(HostEndToEndTest, InterruptEndsTheRunUnacknowledged) {
+  TerminalRun run({"Hello"});
+  ASSERT_TRUE(run.WaitFor("< OK >"));
+  run.Type("\x03");  // Ctrl-C
+  EXPECT_EQ(run.Finish(), 1000 + SIGINT);
+  EXPECT_EQ(ReadFileBytes(kReturnFile), kEarlier);
+  EXPECT_NE(run.screen().rfind("\x1b[?1049l"), std::string::npos);
+}
+
+TEST_F(HostEndToEndTest, MissingReturnFolderCreatesNothingAndExitsZero) {
+  std::filesystem::remove_all(kDeviceRoot);
+  TerminalRun run({"Hello"});
+  ASSERT_TRUE(run.WaitFor("< OK >"));
+  run.Type("\r");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_FALSE(std::filesystem::exists(kDeviceRoot));
+}
+
+TEST_F(HostEndToEndTest, WithoutTerminalOrDisplayNothingIsAcknowledged) {
+  int errors[2];
+  ASSERT_EQ(pipe(errors), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no controlling terminal
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(errors[1], 2);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    execl(PELLORY_UNDER_TEST, PELLORY_UNDER_TEST, "Hello", nullptr);
+    _exit(127);
+  }
+  close(errors[1]);
+  std::string message;
+  char buffer[512];
+  ssize_t count;
+  while ((count = read(errors[0], buffer, sizeof buffer)) > 0) {
+    message.append(buffer, static_cast<size_t>(count));
+  }
+  close(errors[0]);
+  EXPECT_EQ(WaitForExit(pid), 1);
+  EXPECT_EQ(ReadFileBytes(kReturnFile), kEarlier);
+  EXPECT_EQ(message.rfind("pellory: ", 0), 0u) << message;
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+}
+
+}  // namespace
