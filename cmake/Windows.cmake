@@ -1,0 +1,24 @@
+# The Windows program: the logic with the Win32 platform layer. Everything
+# in it compiles as the device's compilers need: C++03, no exceptions, no
+# RTTI, nothing of the C++ library, only the C runtime.
+set(CMAKE_CXX_STANDARD 98)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+add_compile_options(-Wall -Wextra -Os -fno-exceptions -fno-rtti
+  -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections)
+# msvcrt's own stdio, not MinGW's larger replacement.
+add_compile_definitions(__USE_MINGW_ANSI_STDIO=0)
+add_pellory_logic()
+
+add_executable(pellory WIN32
+  platform/MainWin32.cpp
+  platform/PlatformWin32.cpp)
+target_link_libraries(pellory PRIVATE pellory_logic)
+# The program's own start-up is the entry point (see MainWin32.cpp), so the C
+# runtime's start-up code is left out.
+target_link_options(pellory PRIVATE -nostartfiles -Wl,-e,WinMainCRTStartup
+  -static -s -Wl,--gc-sections)
+
+# A test-only program that starts another with an exact command line.
+add_executable(launcher tests/wine/Launcher.cpp)
+target_link_options(launcher PRIVATE -municode -static -s)

@@ -1,0 +1,62 @@
+// Running helper programs from end-to-end tests: commands with a time limit,
+// a virtual X display, and reading a window's text back by OCR.
+#ifndef PELLORY_TESTS_PROCESSES_H
+#define PELLORY_TESTS_PROCESSES_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct CommandResult {
+  int exitCode;        // or 1000 + signal; -1 when it ran out of time
+  std::string output;  // standard output
+};
+
+// Starts argv (searched in PATH) in folder cwd ("" for this one), with
+// standard input and error on /dev/null. Returns its process id.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& cwd = "");
+
+// Waits for pid to end; kills it and returns -1 after timeoutSeconds.
+int WaitWithTimeout(pid_t pid, int timeoutSeconds);
+
+// Runs argv to its end, collecting standard output.
+CommandResult RunCommand(const std::vector<std::string>& argv,
+                         int timeoutSeconds = 60, const std::string& cwd = "");
+
+// True when every named program is found in PATH.
+bool ProgramsAvailable(const std::vector<std::string>& names,
+                       std::string* missing);
+
+// An Xvfb server on a free display number, named in DISPLAY while it runs.
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  bool running() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The id of the newest window titled exactly title, waiting up to
+// timeoutSeconds for one to appear; "" when none did.
+std::string FindWindow(const std::string& title, int timeoutSeconds = 20);
+
+// Reads the text of part of a window by OCR, once it has been painted: the
+// top captionHeight pixels as its title bar (0: no title bar) and the rest
+// as its body. Words only: single letters and digits do not read reliably.
+struct WindowText {
+  std::string caption;
+  std::string body;
+};
+WindowText ReadWindowText(const std::string& window, int captionHeight,
+                          const std::string& scratchFolder);
+
+// Text with runs of white space folded into single blanks.
+std::string FoldSpace(const std::string& text);
+
+#endif

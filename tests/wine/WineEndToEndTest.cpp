@@ -1,0 +1,234 @@
+// Runs the real Windows program under Wine in a virtual X display: a real
+// message box, read back by OCR and dismissed by a key press, with exact
+// command lines passed through a launcher.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "EndToEndCases.h"
+#include "Processes.h"
+#include "ScratchFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kWindowsBuild = PELLORY_WINDOWS_BUILD_DIR;
+const char kProgram[] = "C:\\pellory\\pellory.exe";
+const char kEarlier[] =
+    "Shown:an earlier, longer line from another run of the program\r\n";
+
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// One Wine prefix, display and Wine server for all the runs.
+class WineEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string missing;
+    if (!ProgramsAvailable({"wine", "wineserver", "Xvfb", "xdotool", "import",
+                            "convert", "tesseract"}, &missing)) {
+      problem_ = "missing programs: " + missing;
+      return;
+    }
+    display_ = std::make_unique<VirtualDisplay>();
+    if (!display_->running()) {
+      problem_ = "Xvfb did not start";
+      return;
+    }
+    setenv("WINEPREFIX", (scratch_.path() / "prefix").c_str(), 1);
+    setenv("WINEARCH", "win64", 1);
+    setenv("WINEDEBUG", "-all", 1);
+    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+    // Wine decodes the Linux argument vector with the locale.
+    setenv("LANG", "C.UTF-8", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    // One server for all runs instead of a cold start for each.
+    RunCommand({"wineserver", "-p"}, 30);
+    if (RunCommand({"wine", "wineboot", "-i"}, 180).exitCode != 0) {
+      problem_ = "wineboot failed";
+      return;
+    }
+    fs::path settings = scratch_.path() / "settings.reg";
+    // Undecorated, unmanaged windows: Wine draws its own title bar, and
+    // closing does not wait for a window manager there is none of.
+    std::ofstream(settings) << "REGEDIT4\n\n"
+                               "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n"
+                               "\"Managed\"=\"N\"\n\"Decorated\"=\"N\"\n\n"
+                               "[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\n"
+                               "\"ShowCrashDialog\"=dword:00000000\n";
+    RunCommand({"wine", "reg", "import", settings.string()}, 60);
+    for (const char* folder : {"pellory", "Program Files/Pellory Test"}) {
+      fs::create_directories(driveC() / folder);
+      fs::copy_file(kWindowsBuild / "pellory.exe", driveC() / folder / "pellory.exe");
+    }
+    fs::copy_file(kWindowsBuild / "launcher.exe", driveC() / "pellory" / "launcher.exe");
+  }
+
+  void TearDown() override {
+    if (display_ && display_->running()) RunCommand({"wineserver", "-k"}, 30);
+    display_.reset();
+  }
+
+  fs::path driveC() const { return scratch_.path() / "prefix" / "drive_c"; }
+  const std::string& problem() const { return problem_; }
+  std::string scratch() const { return scratch_.path().string(); }
+
+ private:
+  ScratchFolder scratch_;
+  std::unique_ptr<VirtualDisplay> display_;
+  std::string problem_;
+};
+
+WineEnvironment* g_wine = nullptr;
+
+struct WineRun {
+  int exitCode = -1;
+  bool boxSeen = false;
+  WindowText text;
+};
+
+class WineEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(g_wine->problem(), "") << "cannot run the Windows program";
+    fs::remove_all(g_wine->driveC() / "IPSM");
+    fs::create_directories(returnFile().parent_path());
+    std::ofstream(returnFile(), std::ios::binary) << kEarlier;
+  }
+
+  static fs::path returnFile() {
+    return g_wine->driveC() / "IPSM" / "Halvren Plus" / "Vintrel.ret";
+  }
+
+  // Starts the program with exactly commandLine, reads the box when asked,
+  // and dismisses it with Enter.
+  WineRun Run(const std::u16string& commandLine, bool readText,
+              const std::string& program = kProgram) {
+    std::ofstream(g_wine->driveC() / "command-line.txt", std::ios::binary)
+        .write(reinterpret_cast<const char*>(commandLine.data()),
+               static_cast<std::streamsize>(commandLine.size() * 2));
+    // From drive C, a path rooted at a backslash lands on drive C.
+    pid_t pid = Spawn({"wine", "C:\\pellory\\launcher.exe", program,
+                       "C:\\command-line.txt"},
+                      g_wine->driveC().string());
+    WineRun run;
+    std::string window = FindWindow("Pellory");
+    run.boxSeen = !window.empty();
+    if (run.boxSeen) {
+      if (readText) run.text = ReadWindowText(window, 18, g_wine->scratch());
+      // Focus first: a key sent to an unfocused Wine window lingers and
+      // closes the next run's box.
+      RunCommand({"xdotool", "windowfocus", "--sync", window, "key", "Return"});
+    }
+    run.exitCode = WaitWithTimeout(pid, 30);
+    return run;
+  }
+};
+
+// The words of text: its runs of ASCII letters.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words(1);
+  for (char c : text) {
+    if (isalpha(static_cast<unsigned char>(c))) {
+      words.back() += c;
+    } else if (!words.back().empty()) {
+      words.emplace_back();
+    }
+  }
+  if (words.back().empty()) words.pop_back();
+  return words;
+}
+
+std::u16string Utf16(const std::string& ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
+
+TEST(WindowsProgram, IsSmallAndImportsOnlySystemLibraries) {
+  fs::path program = kWindowsBuild / "pellory.exe";
+  EXPECT_LE(fs::file_size(program), 20480u);
+  CommandResult dump = RunCommand({"x86_64-w64-mingw32-objdump", "-p", program});
+  ASSERT_EQ(dump.exitCode, 0);
+  std::set<std::string> imports;
+  std::istringstream lines(dump.output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    size_t at = line.find("DLL Name: ");
+    if (at != std::string::npos) imports.insert(line.substr(at + 10));
+  }
+  EXPECT_EQ(imports, (std::set<std::string>{"KERNEL32.dll", "USER32.dll", "msvcrt.dll"}));
+}
+
+TEST_F(WineEndToEndTest, SharedCases) {
+  // Cases whose words are read back from the screen.
+  const std::set<std::string> readBack = {"nothing", "hello", "blanks around"};
+  for (const EndToEndCase& c : EndToEndCases()) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(returnFile(), std::ios::binary) << kEarlier;
+    bool read = readBack.count(c.name) > 0;
+    WineRun run = Run(u"\"" + Utf16(kProgram) + u"\"" + c.afterName, read);
+    ASSERT_TRUE(run.boxSeen);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(returnFile()), WithCrLf(c.returnFile));
+    if (read) {
+      EXPECT_NE(run.text.caption.find("Pellory"), std::string::npos)
+          << run.text.caption;
+      for (const std::string& word : Words(c.onScreen)) {
+        EXPECT_NE(run.text.body.find(word), std::string::npos)
+            << word << " in " << run.text.body;
+      }
+    }
+  }
+}
+
+TEST_F(WineEndToEndTest, ProgramNameForms) {
+  struct Row {
+    const char* name;
+    std::u16string commandLine;
+    std::string program;
+    std::string returnFile;
+  };
+  const Row rows[] = {
+      {"quoted name with blanks",
+       u"\"C:\\Program Files\\Pellory Test\\pellory.exe\" hello world",
+       "C:\\Program Files\\Pellory Test\\pellory.exe", "Shown:hello world\r\n"},
+      {"unquoted name", u"C:\\pellory\\pellory.exe  hi", kProgram, "Shown:hi\r\n"},
+      {"unclosed quote", u"\"C:\\pellory\\pellory.exe hello", kProgram,
+       "Shown:No Data!\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WineRun run = Run(row.commandLine, false, row.program);
+    ASSERT_TRUE(run.boxSeen);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(returnFile()), row.returnFile);
+  }
+}
+
+TEST_F(WineEndToEndTest, MissingReturnFolderCreatesNothingAndExitsZero) {
+  fs::remove_all(g_wine->driveC() / "IPSM");
+  WineRun run = Run(u"\"C:\\pellory\\pellory.exe\" Hello", false);
+  ASSERT_TRUE(run.boxSeen);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_FALSE(fs::exists(g_wine->driveC() / "IPSM"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  g_wine = new WineEnvironment;
+  ::testing::AddGlobalTestEnvironment(g_wine);
+  return RUN_ALL_TESTS();
+}
