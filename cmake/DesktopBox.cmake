@@ -1,4 +1,28 @@
-# The desktop box: GTK 3 when it is there, otherwise none (terminal only).
-set(PELLORY_DESKTOP_BOX_SOURCE platform/DesktopBoxNone.cpp)
-add_library(pellory_desktop_box STATIC ${PELLORY_DESKTOP_BOX_SOURCE})
+# The desktop box: a GTK 3 module beside the program when GTK is found (and
+# not turned off), otherwise none, and the host build shows the terminal box
+# only.
+set(PELLORY_DESKTOP_MODULE pellory-gtk-box.so)
+if(PELLORY_GTK)
+  find_package(PkgConfig QUIET)
+  if(PkgConfig_FOUND)
+    pkg_check_modules(GTK3 IMPORTED_TARGET gtk+-3.0)
+  endif()
+  if(NOT GTK3_FOUND)
+    message(STATUS "GTK 3 not found: the host build shows the terminal box only")
+  endif()
+endif()
+
+if(PELLORY_GTK AND GTK3_FOUND)
+  add_library(pellory_gtk_box MODULE platform/DesktopBoxGtk.cpp)
+  set_target_properties(pellory_gtk_box PROPERTIES
+    PREFIX "" OUTPUT_NAME pellory-gtk-box)
+  target_link_libraries(pellory_gtk_box PRIVATE pellory_host_ui PkgConfig::GTK3)
+  add_library(pellory_desktop_box STATIC platform/DesktopBoxModule.cpp)
+  target_compile_definitions(pellory_desktop_box PRIVATE
+    PELLORY_DESKTOP_MODULE="${PELLORY_DESKTOP_MODULE}")
+  target_link_libraries(pellory_desktop_box PUBLIC ${CMAKE_DL_LIBS})
+  add_dependencies(pellory_desktop_box pellory_gtk_box)
+else()
+  add_library(pellory_desktop_box STATIC platform/DesktopBoxNone.cpp)
+endif()
 target_include_directories(pellory_desktop_box PUBLIC platform)

@@ -3,6 +3,12 @@ set(CMAKE_CXX_STANDARD 17)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
 add_compile_options(-Wall -Wextra)
+# The desktop box module is built from the same objects as the programs.
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+# Programs and the desktop box module side by side: a program looks for the
+# module beside itself.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 add_pellory_logic()
 
 add_library(pellory_host_ui STATIC

@@ -14,4 +14,10 @@ enum class DesktopBoxResult {
 DesktopBoxResult ShowDesktopBox(std::u16string_view text,
                                 std::u16string_view caption);
 
+// The module that shows the desktop box exports its ShowDesktopBox under this
+// name.
+#define PELLORY_DESKTOP_BOX_ENTRY PelloryShowDesktopBox
+typedef DesktopBoxResult (*DesktopBoxEntry)(std::u16string_view text,
+                                            std::u16string_view caption);
+
 #endif

@@ -145,23 +145,29 @@ std::string FindWindow(const std::string& title, int timeoutSeconds) {
   return last;
 }
 
-WindowText ReadWindowText(const std::string& window, int captionHeight,
-                          const std::string& scratchFolder) {
-  std::string geometry = RunCommand({"xdotool", "getwindowgeometry", "--shell",
-                                     window}).output;
-  int x = 0, y = 0, width = 0, height = 0;
-  std::istringstream lines(geometry);
+WindowGeometry GetWindowGeometry(const std::string& window) {
+  std::string shell =
+      RunCommand({"xdotool", "getwindowgeometry", "--shell", window}).output;
+  WindowGeometry g;
+  std::istringstream lines(shell);
   std::string line;
   while (std::getline(lines, line)) {
     int value = atoi(line.c_str() + line.find('=') + 1);
-    if (line.rfind("X=", 0) == 0) x = value;
-    if (line.rfind("Y=", 0) == 0) y = value;
-    if (line.rfind("WIDTH=", 0) == 0) width = value;
-    if (line.rfind("HEIGHT=", 0) == 0) height = value;
+    if (line.rfind("X=", 0) == 0) g.x = value;
+    if (line.rfind("Y=", 0) == 0) g.y = value;
+    if (line.rfind("WIDTH=", 0) == 0) g.width = value;
+    if (line.rfind("HEIGHT=", 0) == 0) g.height = value;
   }
+  return g;
+}
+
+WindowText ReadWindowText(const std::string& window, int captionHeight,
+                          const std::string& scratchFolder) {
+  WindowGeometry g = GetWindowGeometry(window);
+  int width = g.width, height = g.height;
   // A window can be mapped before it is painted: wait for two equal grabs.
   std::string crop = std::to_string(width) + "x" + std::to_string(height) +
-                     "+" + std::to_string(x) + "+" + std::to_string(y);
+                     "+" + std::to_string(g.x) + "+" + std::to_string(g.y);
   std::string shot = scratchFolder + "/window.png";
   std::string previous;
   for (int attempt = 0; attempt < 40; ++attempt) {

@@ -46,6 +46,11 @@ class VirtualDisplay {
 // timeoutSeconds for one to appear; "" when none did.
 std::string FindWindow(const std::string& title, int timeoutSeconds = 20);
 
+struct WindowGeometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+WindowGeometry GetWindowGeometry(const std::string& window);
+
 // Reads the text of part of a window by OCR, once it has been painted: the
 // top captionHeight pixels as its title bar (0: no title bar) and the rest
 // as its body. Words only: single letters and digits do not read reliably.
