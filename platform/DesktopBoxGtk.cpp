@@ -80,7 +80,9 @@ extern "C" DesktopBoxResult PELLORY_DESKTOP_BOX_ENTRY(std::u16string_view text,
   // Any response counts as dismissal: OK, Enter, Space, Escape or the
   // window manager's close.
   gtk_dialog_run(GTK_DIALOG(dialog));
-  gtk_widget_destroy(dialog);
-  while (gtk_events_pending()) gtk_main_iteration();
+  // Hidden at once, and flushed so it is gone from the screen before the
+  // program goes on.
+  gtk_widget_hide(dialog);
+  gdk_display_flush(gdk_display_get_default());
   return DesktopBoxResult::kDismissed;
 }

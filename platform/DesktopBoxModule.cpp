@@ -19,7 +19,7 @@ DesktopBoxResult ShowDesktopBox(std::u16string_view text,
   std::string path(self, static_cast<size_t>(length));
   path = path.substr(0, path.rfind('/') + 1) + PELLORY_DESKTOP_MODULE;
 
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (module == nullptr) return DesktopBoxResult::kUnavailable;
   auto entry = reinterpret_cast<DesktopBoxEntry>(
       dlsym(module, PELLORY_STRINGIFY(PELLORY_DESKTOP_BOX_ENTRY)));

@@ -1,6 +1,7 @@
 // The platform layer of the Linux host build.
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -71,4 +72,9 @@ void* PlatformAllocate(size_t bytes) { return malloc(bytes); }
 
 void PlatformFree(void* memory) { free(memory); }
 
-void PlatformExitProcess(int exitCode) { exit(exitCode); }
+void PlatformExitProcess(int exitCode) {
+  // At once, as on Windows: the file is closed by now, and the toolkit's
+  // exit handlers would only delay the script that waits for this process.
+  fflush(nullptr);
+  _exit(exitCode);
+}

@@ -54,7 +54,9 @@ else
 fi
 
 stage "host build and tests"
-need_packages cmake g++ libgtest-dev
+# The desktop dialog's GTK 3, and what its tests drive it with.
+need_packages cmake g++ pkg-config libgtest-dev libgtk-3-dev xvfb xdotool \
+  x11-utils imagemagick tesseract-ocr tesseract-ocr-eng fonts-dejavu-core
 cmake --preset host "${host_options[@]}" >/dev/null
 cmake --build --preset host
 ctest --preset host
