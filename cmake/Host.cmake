@@ -30,6 +30,11 @@ endfunction()
 
 pellory_host_program(pellory "${RETURN_FILE_ROOT}")
 
+option(PELLORY_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+if(PELLORY_FUZZ)
+  add_subdirectory(fuzz)
+endif()
+
 if(PELLORY_TESTS)
   enable_testing()
   add_subdirectory(tests)

@@ -13,7 +13,7 @@ int WideLength(const WideChar* text) {
   return static_cast<int>(end - text);
 }
 
-void ThrowMemoryException() { PlatformExitProcess(KIT_ABORT_EXIT_CODE); }
+PLATFORM_NORETURN void ThrowMemoryException() { PlatformExitProcess(KIT_ABORT_EXIT_CODE); }
 
 }  // namespace
 
@@ -81,6 +81,7 @@ WideChar* CString::Allocate(int length) {
   WideChar* data = static_cast<WideChar*>(
       PlatformAllocate((static_cast<size_t>(length) + 1) * sizeof(WideChar)));
   if (data == NULL) ThrowMemoryException();
+  // cppcheck-suppress nullPointerRedundantCheck ; the throw does not return
   data[length] = 0;
   return data;
 }

@@ -17,7 +17,7 @@ class CString {
   CString();
   // A string made from 8-bit text, each byte widened to the code unit of the
   // same value.
-  CString(const char* text);
+  explicit CString(const char* text);
   CString(const CString& other);
   ~CString();
 

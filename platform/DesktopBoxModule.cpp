@@ -17,7 +17,8 @@ DesktopBoxResult ShowDesktopBox(std::u16string_view text,
   ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) return DesktopBoxResult::kUnavailable;
   std::string path(self, static_cast<size_t>(length));
-  path = path.substr(0, path.rfind('/') + 1) + PELLORY_DESKTOP_MODULE;
+  path.erase(path.rfind('/') + 1);
+  path += PELLORY_DESKTOP_MODULE;
 
   void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (module == nullptr) return DesktopBoxResult::kUnavailable;

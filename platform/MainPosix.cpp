@@ -4,5 +4,4 @@
 int main(int argc, char** argv) {
   PosixSetArguments(argc, argv);
   StartUp();
-  return 0;  // not reached: StartUp ends the process
 }

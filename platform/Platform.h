@@ -17,6 +17,15 @@ typedef char16_t WideChar;
 #define WIDE(literal) u##literal
 #endif
 
+// Marks a function that never returns.
+#if defined(__GNUC__) || defined(__clang__) || defined(__CPPCHECK__)
+#define PLATFORM_NORETURN __attribute__((noreturn))
+#elif defined(_MSC_VER)
+#define PLATFORM_NORETURN __declspec(noreturn)
+#else
+#define PLATFORM_NORETURN
+#endif
+
 // An opaque module handle (HINSTANCE on Windows).
 typedef void* ModuleHandle;
 
@@ -51,6 +60,6 @@ void* PlatformAllocate(size_t bytes);
 void PlatformFree(void* memory);
 
 // Ends the process at once with the given exit code. Does not return.
-void PlatformExitProcess(int exitCode);
+PLATFORM_NORETURN void PlatformExitProcess(int exitCode);
 
 #endif

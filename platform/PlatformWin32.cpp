@@ -1,7 +1,6 @@
 // The platform layer of the Windows program: the calls a Windows CE device
 // offers too.
 #define UNICODE
-#define _UNICODE
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 

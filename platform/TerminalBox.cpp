@@ -110,8 +110,11 @@ class Terminal {
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
+      sigaction(kHandledSignals[i], nullptr, &savedActions_[i]);
+      // A signal the caller chose to ignore stays ignored.
+      if (savedActions_[i].sa_handler == SIG_IGN) continue;
       sigaddset(&handled, kHandledSignals[i]);
-      sigaction(kHandledSignals[i], &action, &savedActions_[i]);
+      sigaction(kHandledSignals[i], &action, nullptr);
     }
     sigprocmask(SIG_BLOCK, &handled, &savedMask_);
     g_resized = g_hungUp = g_ending = 0;
@@ -297,19 +300,17 @@ std::u32string VisibleText(std::u32string_view text) {
   std::u32string out;
   out.reserve(text.size());
   for (char32_t c : text) {
-    if (c == '\n' || c == '\r') {
-      out += c;
-    } else if (c == '\t') {
-      out += U' ';
-    } else if (c < 0x20) {
-      out += static_cast<char32_t>(0x2400 + c);  // control pictures
+    char32_t shown = c;
+    if (c == '\t') {
+      shown = U' ';
+    } else if (c < 0x20 && c != '\n' && c != '\r') {
+      shown = 0x2400 + c;  // the control pictures block
     } else if (c == 0x7F) {
-      out += U'\u2421';
+      shown = U'\u2421';
     } else if (c >= 0x80 && c < 0xA0) {
-      out += U'\uFFFD';  // C1 controls act in some terminals
-    } else {
-      out += c;
+      shown = U'\uFFFD';  // C1 controls act in some terminals
     }
+    out += shown;
   }
   return out;
 }
@@ -388,7 +389,6 @@ TerminalBoxResult ShowTerminalBox(std::u16string_view text,
       close(fd);
       ::signal(signal, SIG_DFL);
       raise(signal);
-      _exit(128 + signal);
     }
     if (g_hungUp != 0) break;
     if (g_resized != 0) {

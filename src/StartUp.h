@@ -19,6 +19,6 @@ int ShowCommandFromStartupInfo(const StartupInfo& info);
 
 // Runs the program: hands the argument text of the process command line to
 // ShowAndAcknowledge and ends the process with its result. Does not return.
-void StartUp();
+PLATFORM_NORETURN void StartUp();
 
 #endif

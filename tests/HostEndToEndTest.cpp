@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,10 +22,13 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 const std::filesystem::path kDeviceRoot = PELLORY_TEST_DEVICE_ROOT;
 const std::filesystem::path kReturnFile =
     kDeviceRoot / "IPSM" / "Halvren Plus" / "Vintrel.ret";
 const char kEarlier[] = "Shown:an earlier, longer line from another run\n";
+const uid_t kNobody = 65534;
 
 std::vector<char*> Argv(std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -40,10 +46,18 @@ int WaitForExit(pid_t pid) {
   return 1000 + WTERMSIG(status);
 }
 
+struct RunOptions {
+  // Runs the program as an unprivileged user when the tests run as root, so
+  // that file permissions hold for it.
+  bool dropPrivileges = false;
+  bool closeStandardStreams = false;
+};
+
 // The program running on a fresh 80x24 pseudo-terminal, outside any desktop.
 class TerminalRun {
  public:
-  explicit TerminalRun(std::vector<std::string> arguments) {
+  explicit TerminalRun(std::vector<std::string> arguments,
+                       RunOptions options = {}) {
     arguments.insert(arguments.begin(), PELLORY_UNDER_TEST);
     auto argv = Argv(arguments);
     struct winsize size = {24, 80, 0, 0};
@@ -51,28 +65,37 @@ class TerminalRun {
     if (pid_ == 0) {
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
+      if (options.dropPrivileges && geteuid() == 0 &&
+          (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
+           setuid(kNobody) != 0)) {
+        _exit(126);
+      }
+      if (options.closeStandardStreams) {
+        close(0);
+        close(1);
+        close(2);
+      }
       execv(argv[0], argv.data());
       _exit(127);
     }
   }
   ~TerminalRun() {
     if (master_ >= 0) close(master_);
-    if (pid_ > 0 && !finished_) {
+    if (pid_ > 0 && !Ended()) {
       kill(pid_, SIGKILL);
       WaitForExit(pid_);
     }
   }
 
   // Reads the screen until it holds needle; false after ten seconds or once
-  // the program has closed the terminal.
+  // the program has ended.
   bool WaitFor(const std::string& needle) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (screen_.find(needle) == std::string::npos) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) {
-        return false;
-      }
+      if (std::chrono::steady_clock::now() > deadline || Ended()) return false;
+      // While no process holds the terminal open, as between closing the
+      // standard streams and opening /dev/tty, the master reads nothing.
+      if (!ReadSome(50)) usleep(10000);
     }
     return true;
   }
@@ -86,18 +109,15 @@ class TerminalRun {
   // ends it and returns -1.
   int Finish() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (!Ended() && std::chrono::steady_clock::now() < deadline) {
       ReadSome(50);
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        finished_ = true;
-        while (ReadSome(0)) {
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-      }
     }
-    return -1;
+    while (ReadSome(0)) {
+    }
+    return Ended() ? exitCode_ : -1;
   }
+
+  void Kill() { kill(pid_, SIGKILL); }
 
   void HangUp() {
     close(master_);
@@ -107,6 +127,16 @@ class TerminalRun {
   const std::string& screen() const { return screen_; }
 
  private:
+  // Whether the program has ended; its exit code is then in exitCode_.
+  bool Ended() {
+    int status = 0;
+    if (!finished_ && waitpid(pid_, &status, WNOHANG) == pid_) {
+      finished_ = true;
+      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    }
+    return finished_;
+  }
+
   bool ReadSome(int timeoutMs) {
     struct pollfd wait = {master_, POLLIN, 0};
     if (master_ < 0 || poll(&wait, 1, timeoutMs) <= 0) return false;
@@ -120,6 +150,7 @@ class TerminalRun {
   pid_t pid_ = -1;
   int master_ = -1;
   bool finished_ = false;
+  int exitCode_ = -1;
   std::string screen_;
 };
 
@@ -215,6 +246,88 @@ TEST_F(HostEndToEndTest, InterruptEndsTheRunUnacknowledged) {
   EXPECT_EQ(run.Finish(), 1000 + SIGINT);
   EXPECT_EQ(ReadFileBytes(kReturnFile), kEarlier);
   EXPECT_NE(run.screen().rfind("\x1b[?1049l"), std::string::npos);
+}
+
+TEST_F(HostEndToEndTest, KilledWhileTheBoxIsOpenLeavesTheFile) {
+  TerminalRun run({"Hello"});
+  ASSERT_TRUE(run.WaitFor("< OK >"));
+  run.Kill();
+  EXPECT_EQ(run.Finish(), 1000 + SIGKILL);
+  EXPECT_EQ(ReadFileBytes(kReturnFile), kEarlier);
+}
+
+// Whatever stops the file from being written, the dismissed box still ends
+// the run with exit code 0, and nothing crashes.
+TEST_F(HostEndToEndTest, UnwritableReturnFileStillEndsWithZero) {
+  struct Row {
+    const char* name;
+    std::function<void()> arrange;
+    std::function<void()> check;
+    RunOptions options;
+  };
+  const Row rows[] = {
+      {"read-only file",
+       [] { fs::permissions(kReturnFile, fs::perms::owner_read | fs::perms::group_read |
+                                             fs::perms::others_read); },
+       [] { EXPECT_EQ(ReadFileBytes(kReturnFile), kEarlier); },
+       {true, false}},
+      {"folder in its place",
+       [] {
+         fs::remove(kReturnFile);
+         fs::create_directory(kReturnFile);
+       },
+       [] { EXPECT_TRUE(fs::is_directory(kReturnFile)); },
+       {}},
+      {"device full",
+       [] {
+         fs::remove(kReturnFile);
+         fs::create_symlink("/dev/full", kReturnFile);
+       },
+       [] { EXPECT_TRUE(fs::is_symlink(kReturnFile)); },
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(kDeviceRoot);
+    WriteFileBytes(kReturnFile, kEarlier);
+    row.arrange();
+    TerminalRun run({"Hello"}, row.options);
+    ASSERT_TRUE(run.WaitFor("< OK >")) << run.screen();
+    run.Type("\r");
+    EXPECT_EQ(run.Finish(), 0);
+    row.check();
+  }
+}
+
+TEST_F(HostEndToEndTest, ClosedStandardStreamsChangeNothing) {
+  TerminalRun run({"Hello"}, {false, true});
+  ASSERT_TRUE(run.WaitFor("< OK >"));
+  run.Type("\r");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(ReadFileBytes(kReturnFile), "Shown:Hello\n");
+}
+
+TEST_F(HostEndToEndTest, HugeCommandLinesAreCutInTheFile) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+  };
+  // The longest command line Windows passes: 32,767 units with the
+  // terminator; and over a megabyte of arguments, which only the host takes.
+  std::string windowsLimit(32766 - (std::string("\"") + PELLORY_UNDER_TEST + "\" ").size(), 'z');
+  const Row rows[] = {
+      {"32,767 units", {windowsLimit}},
+      {"over a megabyte", std::vector<std::string>(10, std::string(110000, 'z'))},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(kReturnFile);
+    TerminalRun run(row.arguments);
+    ASSERT_TRUE(run.WaitFor("< OK >"));
+    run.Type("\r");
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(ReadFileBytes(kReturnFile), "Shown:" + std::string(249, 'z') + "\n");
+  }
 }
 
 TEST_F(HostEndToEndTest, MissingReturnFolderCreatesNothingAndExitsZero) {

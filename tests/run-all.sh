@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. Installs the Debian packages it needs
-# when they are missing (as root), and starts and stops whatever the tests
-# need (a virtual X display, a Wine server in a scratch prefix). Exits
-# non-zero when anything fails or cannot be run.
+# Builds everything and runs every test: the host build's unit and
+# end-to-end tests (terminal and desktop), the Windows program under Wine,
+# static analysis, the host suite under AddressSanitizer and UBSan, and the
+# fuzz targets for a bounded time. Installs the Debian packages it needs when
+# they are missing (as root), and starts and stops whatever the tests need (a
+# virtual X display, a Wine server in a scratch prefix). Exits non-zero when
+# anything fails or cannot be run.
 #
 #   --skip-windows   leave out the Windows program and its tests under Wine
+#   FUZZ_SECONDS=N   how long each fuzz target runs (default 30)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,8 +19,11 @@ for argument in "$@"; do
     *) echo "usage: $0 [--skip-windows]" >&2; exit 2 ;;
   esac
 done
+fuzz_seconds=${FUZZ_SECONDS:-30}
 
+stages=0
 stage() { printf '\n=== %s\n' "$*"; }
+passed() { stages=$((stages + 1)); }
 
 # Installs the named Debian packages that are not installed yet.
 apt_updated=
@@ -40,23 +47,57 @@ need_packages() {
     "${missing[@]}" >/dev/null
 }
 
+# The host build: its GTK 3 desktop box, and what the tests drive it with.
+need_packages cmake g++ pkg-config libgtest-dev libgtk-3-dev xvfb xdotool \
+  x11-utils imagemagick tesseract-ocr tesseract-ocr-eng fonts-dejavu-core \
+  clang clang-tidy cppcheck libclang-rt-14-dev
+
 host_options=(-DPELLORY_WINDOWS_BUILD_DIR=)
 if [ -z "$skip_windows" ]; then
   stage "Windows program"
-  need_packages g++-mingw-w64-x86-64 wine wine64 xvfb xdotool tesseract-ocr \
-    tesseract-ocr-eng imagemagick x11-utils fonts-dejavu-core
+  need_packages g++-mingw-w64-x86-64 wine wine64
   cmake --preset windows >/dev/null
   cmake --build --preset windows
   bench/windows-size.sh build/windows/pellory.exe
   host_options=(-DPELLORY_WINDOWS_BUILD_DIR="$PWD/build/windows")
+  passed
 else
   stage "Windows program: skipped as asked (--skip-windows)"
 fi
 
-stage "host build and tests"
-# The desktop dialog's GTK 3, and what its tests drive it with.
-need_packages cmake g++ pkg-config libgtest-dev libgtk-3-dev xvfb xdotool \
-  x11-utils imagemagick tesseract-ocr tesseract-ocr-eng fonts-dejavu-core
+stage "host build and tests$([ -z "$skip_windows" ] && echo ', Windows program under Wine')"
 cmake --preset host "${host_options[@]}" >/dev/null
 cmake --build --preset host
 ctest --preset host
+passed
+
+stage "static analysis"
+tests/static-analysis.sh
+passed
+
+stage "host build and tests under AddressSanitizer and UBSan"
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+ctest --preset asan
+passed
+
+stage "fuzzing, ${fuzz_seconds} s per target"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+for target in StartUpFuzzer ReturnFileFuzzer; do
+  # New inputs go to a scratch folder; the committed seeds stay as they are.
+  corpus=$(mktemp -d)
+  if ! build/fuzz/"$target" -max_total_time="$fuzz_seconds" -max_len=131072 \
+      -print_final_stats=1 "$corpus" fuzz/corpus/"$target" >"$corpus.log" 2>&1; then
+    tail -n 40 "$corpus.log"
+    echo "$target: failed" >&2
+    exit 1
+  fi
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$corpus.log")
+  echo "$target: $runs executions in ${fuzz_seconds} s, no failure"
+  rm -rf "$corpus" "$corpus.log"
+done
+passed
+
+echo
+echo "stages: $stages passed, 0 failed"

@@ -4,7 +4,6 @@
 // The file holds the command line as UTF-16LE without a byte-order mark.
 // Exits with the program's exit code, or 200 when it could not be started.
 #define UNICODE
-#define _UNICODE
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 

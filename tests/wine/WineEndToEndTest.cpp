@@ -216,6 +216,15 @@ TEST_F(WineEndToEndTest, ProgramNameForms) {
   }
 }
 
+TEST_F(WineEndToEndTest, LongestCommandLineIsCutInTheFile) {
+  // 32,767 units with the terminator: the most CreateProcessW passes.
+  std::u16string name = u"\"" + Utf16(kProgram) + u"\" ";
+  WineRun run = Run(name + std::u16string(32766 - name.size(), u'z'), false);
+  ASSERT_TRUE(run.boxSeen);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:" + std::string(249, 'z') + "\r\n");
+}
+
 TEST_F(WineEndToEndTest, MissingReturnFolderCreatesNothingAndExitsZero) {
   fs::remove_all(g_wine->driveC() / "IPSM");
   WineRun run = Run(u"\"C:\\pellory\\pellory.exe\" Hello", false);

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# clang-tidy (checks in .clang-tidy) and cppcheck over src/ and platform/.
+# Needs the host build's compile_commands.json (cmake --preset host).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+host_sources=(src/*.cpp platform/CString.cpp platform/HostText.cpp
+  platform/TerminalBox.cpp platform/PlatformPosix.cpp platform/MainPosix.cpp
+  platform/DesktopBoxModule.cpp platform/DesktopBoxNone.cpp)
+[ -f build/host/pellory-gtk-box.so ] && host_sources+=(platform/DesktopBoxGtk.cpp)
+# DesktopBoxNone.cpp is in no build when GTK is found; it is checked alone.
+failed=0
+# Prints clang-tidy's findings without its counts of suppressed warnings.
+tidy() {
+  local output status=0
+  output=$(clang-tidy --quiet "$@" 2>&1) || status=$?
+  grep -v 'warnings generated' <<<"$output" || true
+  return "$status"
+}
+tidy -p build/host "${host_sources[@]}" || failed=1
+
+# The Windows files, against MinGW-w64's headers, as the device compiles them.
+if [ -d /usr/x86_64-w64-mingw32/include ]; then
+  tidy platform/PlatformWin32.cpp platform/MainWin32.cpp -- \
+    --target=x86_64-w64-mingw32 -std=c++98 -fno-exceptions -fno-rtti \
+    -Isrc -Iplatform || failed=1
+fi
+
+# useStlAlgorithm: two-line loops read more plainly than their algorithm forms.
+cppcheck --enable=warning,style,performance,portability --std=c++17 \
+  --error-exitcode=1 --inline-suppr --quiet -Isrc -Iplatform \
+  --suppress=missingIncludeSystem --suppress=useStlAlgorithm src platform
+echo "cppcheck: clean"
+
+if [ "$failed" -ne 0 ]; then
+  echo "clang-tidy: findings above" >&2
+  exit 1
+fi
+echo "clang-tidy: clean"
