@@ -1,8 +1,8 @@
 // The platform as the fuzz targets need it: the return file goes to memory,
 // the box is dismissed at once, and memory never runs out.
-#include <stdlib.h>
-
 #include "FuzzPlatform.h"
+
+#include <stdlib.h>
 
 namespace {
 char* g_file = nullptr;

@@ -13,7 +13,9 @@ namespace {
 // The rule written another way: find where the name ends by counting the
 // quotes before each separator, then skip separators.
 size_t ModelArgumentStart(const std::vector<char16_t>& line, size_t length) {
-  auto separator = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r'; };
+  auto separator = [](char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r';
+  };
   size_t quotes = 0;
   size_t end = length;
   for (size_t i = 0; i < length; ++i) {
@@ -45,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (start != ModelArgumentStart(line, end)) abort();
   // Nothing before the argument text may be an unquoted part of it: the
   // character before it is a separator, or part of the name.
-  if (start < end && (line[start] == u' ' || line[start] == u'\t' ||
-                      line[start] == u'\r')) {
+  if (start < end &&
+      (line[start] == u' ' || line[start] == u'\t' || line[start] == u'\r')) {
     abort();
   }
   return 0;

@@ -13,7 +13,9 @@ int WideLength(const WideChar* text) {
   return static_cast<int>(end - text);
 }
 
-PLATFORM_NORETURN void ThrowMemoryException() { PlatformExitProcess(KIT_ABORT_EXIT_CODE); }
+PLATFORM_NORETURN void ThrowMemoryException() {
+  PlatformExitProcess(KIT_ABORT_EXIT_CODE);
+}
 
 }  // namespace
 

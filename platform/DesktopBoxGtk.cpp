@@ -22,8 +22,8 @@ std::string Utf8(std::u16string_view text) {
 
 }  // namespace
 
-extern "C" DesktopBoxResult PELLORY_DESKTOP_BOX_ENTRY(std::u16string_view text,
-                                                     std::u16string_view caption) {
+extern "C" DesktopBoxResult PELLORY_DESKTOP_BOX_ENTRY(
+    std::u16string_view text, std::u16string_view caption) {
   if (!gtk_init_check(nullptr, nullptr)) return DesktopBoxResult::kUnavailable;
 
   GtkWidget* dialog = gtk_dialog_new();
@@ -70,7 +70,8 @@ extern "C" DesktopBoxResult PELLORY_DESKTOP_BOX_ENTRY(std::u16string_view text,
   gtk_container_set_border_width(GTK_CONTAINER(content), 12);
   gtk_box_pack_start(GTK_BOX(content), scroller, TRUE, TRUE, 0);
 
-  GtkWidget* ok = gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK);
+  GtkWidget* ok =
+      gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   gtk_widget_show_all(dialog);
   // A selectable label would take the focus and select its text; Enter and

@@ -31,7 +31,7 @@ typedef void* ModuleHandle;
 
 // The parts of the platform's start-up information the start-up reads.
 struct StartupInfo {
-  unsigned long flags;          // bit 0 set: showWindow is valid
+  unsigned long flags;  // bit 0 set: showWindow is valid
   unsigned short showWindow;
 };
 

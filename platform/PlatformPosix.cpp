@@ -51,14 +51,18 @@ bool PlatformMessageBox(const WideChar* text, const WideChar* caption) {
     case TerminalBoxResult::kDismissed:
       return true;
     case TerminalBoxResult::kNoTerminal:
-      fputs("pellory: no display or terminal to show the message on; "
-            "nothing was acknowledged\n", stderr);
+      fputs(
+          "pellory: no display or terminal to show the message on; "
+          "nothing was acknowledged\n",
+          stderr);
       return false;
     case TerminalBoxResult::kTerminalGone:
       break;
   }
-  fputs("pellory: the terminal went away before the message was "
-        "acknowledged; nothing was acknowledged\n", stderr);
+  fputs(
+      "pellory: the terminal went away before the message was "
+      "acknowledged; nothing was acknowledged\n",
+      stderr);
   return false;
 }
 

@@ -2,10 +2,9 @@
 // offers too.
 #define UNICODE
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <stdio.h>
 #include <stdlib.h>
+#include <windows.h>
 
 #include "Platform.h"
 

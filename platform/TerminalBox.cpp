@@ -213,11 +213,11 @@ class BoxView {
     for (int k = 0; k < visible_; ++k) {
       const std::u32string& line = lines_[first_ + k];
       out += MoveTo(top + 1 + k, left) + "│ " + Utf8FromCodePoints(line) +
-             std::string(std::max(0, innerWidth - LineWidth(line)), ' ') +
-             " │";
+             std::string(std::max(0, innerWidth - LineWidth(line)), ' ') + " │";
     }
     int buttonRow = top + 1 + visible_;
-    out += MoveTo(buttonRow, left) + "│" + std::string(innerWidth + 2, ' ') + "│";
+    out +=
+        MoveTo(buttonRow, left) + "│" + std::string(innerWidth + 2, ' ') + "│";
     out += MoveTo(buttonRow + 1, left) + "│" +
            std::string((innerWidth + 2 - 6) / 2, ' ') + "\x1b[7m< OK >\x1b[0m" +
            std::string(innerWidth + 2 - 6 - (innerWidth + 2 - 6) / 2, ' ') +
@@ -228,7 +228,8 @@ class BoxView {
       position = " " + std::to_string(first_ + 1) + "-" +
                  std::to_string(first_ + visible_) + "/" +
                  std::to_string(lines_.size()) + " ";
-      if (static_cast<int>(position.size()) + 1 > innerWidth + 2) position.clear();
+      if (static_cast<int>(position.size()) + 1 > innerWidth + 2)
+        position.clear();
     }
     int rule = innerWidth + 2 - static_cast<int>(position.size());
     out += MoveTo(buttonRow + 2, left) + "└" + Repeat("─", rule - 1) +
@@ -258,7 +259,16 @@ class BoxView {
   int first_ = 0;
 };
 
-enum class Key { kAcknowledge, kUp, kDown, kPageUp, kPageDown, kHome, kEnd, kOther };
+enum class Key {
+  kAcknowledge,
+  kUp,
+  kDown,
+  kPageUp,
+  kPageDown,
+  kHome,
+  kEnd,
+  kOther
+};
 
 // Takes the first key off input: a single byte, or an escape sequence as
 // terminals send for arrow and function keys. Escape on its own, or followed
@@ -400,14 +410,29 @@ TerminalBoxResult ShowTerminalBox(std::u16string_view text,
     bool moved = false;
     while (!keys.empty() && result != TerminalBoxResult::kDismissed) {
       switch (NextKey(&keys)) {
-        case Key::kAcknowledge: result = TerminalBoxResult::kDismissed; break;
-        case Key::kUp: moved |= view.Scroll(-1); break;
-        case Key::kDown: moved |= view.Scroll(1); break;
-        case Key::kPageUp: moved |= view.Scroll(-view.Page()); break;
-        case Key::kPageDown: moved |= view.Scroll(view.Page()); break;
-        case Key::kHome: moved |= view.Scroll(-(1 << 30)); break;
-        case Key::kEnd: moved |= view.Scroll(1 << 30); break;
-        case Key::kOther: break;
+        case Key::kAcknowledge:
+          result = TerminalBoxResult::kDismissed;
+          break;
+        case Key::kUp:
+          moved |= view.Scroll(-1);
+          break;
+        case Key::kDown:
+          moved |= view.Scroll(1);
+          break;
+        case Key::kPageUp:
+          moved |= view.Scroll(-view.Page());
+          break;
+        case Key::kPageDown:
+          moved |= view.Scroll(view.Page());
+          break;
+        case Key::kHome:
+          moved |= view.Scroll(-(1 << 30));
+          break;
+        case Key::kEnd:
+          moved |= view.Scroll(1 << 30);
+          break;
+        case Key::kOther:
+          break;
       }
     }
     if (result == TerminalBoxResult::kDismissed) break;

@@ -6,8 +6,8 @@
 const WideChar NO_DATA_TEXT[] = WIDE("No Data!");
 const WideChar CAPTION_TEXT[] = WIDE("Pellory");
 
-int ShowAndAcknowledge(ModuleHandle, ModuleHandle,
-                       const WideChar* argumentText, int) {
+int ShowAndAcknowledge(ModuleHandle, ModuleHandle, const WideChar* argumentText,
+                       int) {
   CString shownText;
   if (argumentText[0] == 0) {
     shownText = NO_DATA_TEXT;

@@ -1,10 +1,9 @@
 // Runs the real host program on a virtual X display, as a desktop user would
 // meet it: the GTK dialog, found, read back by OCR and dismissed by keys.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -17,14 +16,16 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kDeviceRoot = PELLORY_TEST_DEVICE_ROOT;
-const fs::path kReturnFile = kDeviceRoot / "IPSM" / "Halvren Plus" / "Vintrel.ret";
+const fs::path kReturnFile =
+    kDeviceRoot / "IPSM" / "Halvren Plus" / "Vintrel.ret";
 const char kEarlier[] = "Shown:an earlier, longer line from another run\n";
 
 class DisplayEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (!ProgramsAvailable({"Xvfb", "xdotool", "xprop", "import", "convert",
-                            "tesseract"}, &missing_)) {
+    if (!ProgramsAvailable(
+            {"Xvfb", "xdotool", "xprop", "import", "convert", "tesseract"},
+            &missing_)) {
       return;
     }
     display_ = std::make_unique<VirtualDisplay>();
@@ -83,7 +84,8 @@ TEST_F(DesktopEndToEndTest, KeysDismissTheModalDialogAndTheFileIsWritten) {
     std::string window = FindWindow("Pellory");
     ASSERT_NE(window, "");
     std::string properties =
-        RunCommand({"xprop", "-id", window, "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE"})
+        RunCommand(
+            {"xprop", "-id", window, "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE"})
             .output;
     EXPECT_NE(properties.find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos)
         << properties;
@@ -103,7 +105,8 @@ TEST_F(DesktopEndToEndTest, TextIsShownLiterallyAndLongTokensWrap) {
     std::vector<std::string> onScreen;  // read back by OCR
   };
   const Row rows[] = {
-      {"markup and escapes", "<b>Bold & Plain</b> C:\\new\\temp 50% @home",
+      {"markup and escapes",
+       "<b>Bold & Plain</b> C:\\new\\temp 50% @home",
        {"<b>Bold", "Plain</b>", "C:\\new\\temp", "50%", "@home"}},
       {"300-character token",
        // Words run together: a long run of one letter does not read back.
@@ -130,7 +133,8 @@ TEST_F(DesktopEndToEndTest, TextIsShownLiterallyAndLongTokensWrap) {
   }
 }
 
-TEST_F(DesktopEndToEndTest, DisplayThatCannotBeOpenedAndNoTerminalAcknowledgeNothing) {
+TEST_F(DesktopEndToEndTest,
+       DisplayThatCannotBeOpenedAndNoTerminalAcknowledgeNothing) {
   const char* display = getenv("DISPLAY");
   std::string saved = display != nullptr ? display : "";
   setenv("DISPLAY", ":987", 1);  // no server there

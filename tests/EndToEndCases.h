@@ -28,11 +28,16 @@ inline const std::vector<EndToEndCase>& EndToEndCases() {
       {"hello", u" Hello", "Shown:Hello\n", "Hello"},
       {"only blanks", u"   ", "Shown:No Data!\n", "No Data!"},
       {"blanks around", u"   hello  ", "Shown:hello  \n", "hello"},
-      {"quotes kept", u" \"quoted phrase\" word", "Shown:\"quoted phrase\" word\n",
-       "\"quoted phrase\" word"},
-      {"latin and euro", u" caf\u00e9 \u20ac5", "Shown:caf\xE9 \xAC" "5\n",
-       "caf\xC3\xA9 \xE2\x82\xAC" "5"},
-      {"U+0100 ends the line", u" ab\u0100cd", "Shown:ab\n", "ab\xC4\x80" "cd"},
+      {"quotes kept", u" \"quoted phrase\" word",
+       "Shown:\"quoted phrase\" word\n", "\"quoted phrase\" word"},
+      {"latin and euro", u" caf\u00e9 \u20ac5",
+       "Shown:caf\xE9 \xAC"
+       "5\n",
+       "caf\xC3\xA9 \xE2\x82\xAC"
+       "5"},
+      {"U+0100 ends the line", u" ab\u0100cd", "Shown:ab\n",
+       "ab\xC4\x80"
+       "cd"},
       {"emoji", u" x\U0001F600y", "Shown:x=\n", ""},
       {"line feed first", u" \nhello", "Shown:\nhello\n", "hello"},
       {"markup and escapes", u" <b>a & b</b> C:\\new\\temp 50% @home",

@@ -1,15 +1,14 @@
 // Runs the real host program on a pseudo-terminal, as a user at a terminal
 // would meet it, and with no terminal at all.
 #include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -132,7 +131,8 @@ class TerminalRun {
     int status = 0;
     if (!finished_ && waitpid(pid_, &status, WNOHANG) == pid_) {
       finished_ = true;
-      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+      exitCode_ =
+          WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
     }
     return finished_;
   }
@@ -225,7 +225,8 @@ TEST_F(HostEndToEndTest, LongTextWrapsAndScrolls) {
   ASSERT_TRUE(run.WaitFor(" 21-40/63 "));
   run.Type("\x1b[F");  // End: the long token, wrapped to the 76 columns
   ASSERT_TRUE(run.WaitFor(" 44-63/63 "));
-  EXPECT_NE(run.screen().find("\xE2\x94\x82 " + std::string(76, 'w') + " \xE2\x94\x82"),
+  EXPECT_NE(run.screen().find("\xE2\x94\x82 " + std::string(76, 'w') +
+                              " \xE2\x94\x82"),
             std::string::npos);
   run.Type("\r");
   EXPECT_EQ(run.Finish(), 0);
@@ -267,8 +268,11 @@ TEST_F(HostEndToEndTest, UnwritableReturnFileStillEndsWithZero) {
   };
   const Row rows[] = {
       {"read-only file",
-       [] { fs::permissions(kReturnFile, fs::perms::owner_read | fs::perms::group_read |
-                                             fs::perms::others_read); },
+       [] {
+         fs::permissions(kReturnFile, fs::perms::owner_read |
+                                          fs::perms::group_read |
+                                          fs::perms::others_read);
+       },
        [] { EXPECT_EQ(ReadFileBytes(kReturnFile), kEarlier); },
        {true, false}},
       {"folder in its place",
@@ -314,10 +318,12 @@ TEST_F(HostEndToEndTest, HugeCommandLinesAreCutInTheFile) {
   };
   // The longest command line Windows passes: 32,767 units with the
   // terminator; and over a megabyte of arguments, which only the host takes.
-  std::string windowsLimit(32766 - (std::string("\"") + PELLORY_UNDER_TEST + "\" ").size(), 'z');
+  std::string windowsLimit(
+      32766 - (std::string("\"") + PELLORY_UNDER_TEST + "\" ").size(), 'z');
   const Row rows[] = {
       {"32,767 units", {windowsLimit}},
-      {"over a megabyte", std::vector<std::string>(10, std::string(110000, 'z'))},
+      {"over a megabyte",
+       std::vector<std::string>(10, std::string(110000, 'z'))},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -326,7 +332,8 @@ TEST_F(HostEndToEndTest, HugeCommandLinesAreCutInTheFile) {
     ASSERT_TRUE(run.WaitFor("< OK >"));
     run.Type("\r");
     EXPECT_EQ(run.Finish(), 0);
-    EXPECT_EQ(ReadFileBytes(kReturnFile), "Shown:" + std::string(249, 'z') + "\n");
+    EXPECT_EQ(ReadFileBytes(kReturnFile),
+              "Shown:" + std::string(249, 'z') + "\n");
   }
 }
 

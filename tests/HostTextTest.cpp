@@ -1,9 +1,9 @@
-#include "HostText.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "HostText.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ TEST(CommandLineFromArguments, QuotesTheNameAndJoinsTheRest) {
   const Row rows[] = {
       {{"pellory"}, u"\"pellory\" "},
       {{"/usr/bin/pellory", "Hello"}, u"\"/usr/bin/pellory\" Hello"},
-      {{"/opt/my apps/pellory", "a b", "", "c"}, u"\"/opt/my apps/pellory\" a b  c"},
+      {{"/opt/my apps/pellory", "a b", "", "c"},
+       u"\"/opt/my apps/pellory\" a b  c"},
       {{"pellory", "  two  "}, u"\"pellory\"   two  "},
       {{"pel\"lo\"ry", "x"}, u"\"pellory\" x"},
       {{"pellory", "caf\xC3\xA9"}, u"\"pellory\" caf\u00e9"},
@@ -51,14 +52,20 @@ TEST(Utf16FromUtf8, DecodesAndKeepsStrayBytesAsLatin1) {
       {"three bytes", "\xE2\x82\xAC", u"\u20ac"},
       {"four bytes", "\xF0\x9F\x98\x80", u"\U0001F600"},
       {"highest", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
-      {"stray byte", "a\xFF" "b", u"a\u00ffb"},
+      {"stray byte",
+       "a\xFF"
+       "b",
+       u"a\u00ffb"},
       {"lone continuation", "\x80", u"\u0080"},
       {"overlong", "\xC0\x80", u"\u00c0\u0080"},
       {"overlong three", "\xE0\x80\xAF", u"\u00e0\u0080\u00af"},
       {"encoded surrogate", "\xED\xA0\x80", u"\u00ed\u00a0\u0080"},
       {"above U+10FFFF", "\xF4\x90\x80\x80", u"\u00f4\u0090\u0080\u0080"},
       {"cut short", "\xE2\x82", u"\u00e2\u0082"},
-      {"cut short then ascii", "\xE2\x82" "A", u"\u00e2\u0082A"},
+      {"cut short then ascii",
+       "\xE2\x82"
+       "A",
+       u"\u00e2\u0082A"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -67,21 +74,25 @@ TEST(Utf16FromUtf8, DecodesAndKeepsStrayBytesAsLatin1) {
 }
 
 TEST(Utf8FromCodePoints, RoundTripsThroughUtf16) {
-  const std::string samples[] = {"Hello", "caf\xC3\xA9 \xE2\x82\xAC",
-                                 "\xF0\x9F\x98\x80 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"};
+  const std::string samples[] = {
+      "Hello", "caf\xC3\xA9 \xE2\x82\xAC",
+      "\xF0\x9F\x98\x80 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"};
   for (const std::string& sample : samples) {
     SCOPED_TRACE(sample);
     EXPECT_EQ(Utf8FromCodePoints(CodePointsFromUtf16(Utf16FromUtf8(sample))),
               sample);
   }
-  EXPECT_EQ(CodePointsFromUtf16(u"a\xD800" "b\xDC00"), U"a\uFFFDb\uFFFD");
+  EXPECT_EQ(CodePointsFromUtf16(u"a\xD800"
+                                "b\xDC00"),
+            U"a\uFFFDb\uFFFD");
 }
 
 TEST(HostPathFromDevicePath, TurnsBackslashesAndPrependsTheRoot) {
   EXPECT_EQ(HostPathFromDevicePath("", "\\IPSM\\Halvren Plus\\Vintrel.ret"),
             "/IPSM/Halvren Plus/Vintrel.ret");
-  EXPECT_EQ(HostPathFromDevicePath("/tmp/root", "\\IPSM\\Halvren Plus\\Vintrel.ret"),
-            "/tmp/root/IPSM/Halvren Plus/Vintrel.ret");
+  EXPECT_EQ(
+      HostPathFromDevicePath("/tmp/root", "\\IPSM\\Halvren Plus\\Vintrel.ret"),
+      "/tmp/root/IPSM/Halvren Plus/Vintrel.ret");
 }
 
 }  // namespace

@@ -86,10 +86,11 @@ CommandResult RunCommand(const std::vector<std::string>& argv,
     output.append(buffer, static_cast<size_t>(count));
   }
   close(out[0]);
-  auto left = std::chrono::duration_cast<std::chrono::seconds>(
-      deadline - Clock::now());
-  return {WaitWithTimeout(pid, std::max<int>(1, static_cast<int>(left.count()))),
-          output};
+  auto left =
+      std::chrono::duration_cast<std::chrono::seconds>(deadline - Clock::now());
+  return {
+      WaitWithTimeout(pid, std::max<int>(1, static_cast<int>(left.count()))),
+      output};
 }
 
 bool ProgramsAvailable(const std::vector<std::string>& names,
@@ -114,7 +115,8 @@ VirtualDisplay::VirtualDisplay() {
   std::string display;
   char c;
   struct pollfd wait = {number[0], POLLIN, 0};
-  while (poll(&wait, 1, 10000) > 0 && read(number[0], &c, 1) == 1 && c != '\n') {
+  while (poll(&wait, 1, 10000) > 0 && read(number[0], &c, 1) == 1 &&
+         c != '\n') {
     display += c;
   }
   close(number[0]);
@@ -172,7 +174,8 @@ WindowText ReadWindowText(const std::string& window, int captionHeight,
   std::string previous;
   for (int attempt = 0; attempt < 40; ++attempt) {
     std::string grab = RunCommand({"import", "-window", "root", "-crop", crop,
-                                   "+repage", "png:-"}).output;
+                                   "+repage", "png:-"})
+                           .output;
     if (!grab.empty() && grab == previous) break;
     previous = grab;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -182,15 +185,17 @@ WindowText ReadWindowText(const std::string& window, int captionHeight,
   std::string captionImage = scratchFolder + "/caption.png";
   std::string bodyImage = scratchFolder + "/body.png";
   if (captionHeight > 0) {
-    RunCommand({"convert", shot, "-crop",
-                std::to_string(width) + "x" + std::to_string(captionHeight) + "+0+0",
-                "+repage", "-negate", "-scale", "400%", captionImage});
+    RunCommand(
+        {"convert", shot, "-crop",
+         std::to_string(width) + "x" + std::to_string(captionHeight) + "+0+0",
+         "+repage", "-negate", "-scale", "400%", captionImage});
     text.caption = FoldSpace(
         RunCommand({"tesseract", captionImage, "-", "--psm", "7"}).output);
   }
   RunCommand({"convert", shot, "-crop",
-              std::to_string(width) + "x" + std::to_string(height - captionHeight) +
-                  "+0+" + std::to_string(captionHeight),
+              std::to_string(width) + "x" +
+                  std::to_string(height - captionHeight) + "+0+" +
+                  std::to_string(captionHeight),
               "+repage", "-scale", "300%", bodyImage});
   text.body =
       FoldSpace(RunCommand({"tesseract", bodyImage, "-", "--psm", "6"}).output);

@@ -1,10 +1,9 @@
-#include "ReturnFile.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "FakePlatform.h"
+#include "ReturnFile.h"
 #include "ScratchFolder.h"
 
 namespace {
@@ -38,7 +37,9 @@ TEST_F(ReturnFileTest, WritesThePrefixTheLowBytesAndALineEnd) {
       {"ascii", u"Hello", "Shown:Hello\n"},
       {"no data", u"No Data!", "Shown:No Data!\n"},
       {"latin-1", u"caf\u00e9 \u00ff", "Shown:caf\xE9 \xFF\n"},
-      {"euro", u"\u20ac5", "Shown:\xAC" "5\n"},
+      {"euro", u"\u20ac5",
+       "Shown:\xAC"
+       "5\n"},
       {"U+0100 ends the text", u"a\u0100b", "Shown:a\n"},
       {"surrogate pair", u"x\U0001F600y", "Shown:x\x3D\n"},
       {"line feed inside", u"one\ntwo", "Shown:one\ntwo\n"},
@@ -74,10 +75,12 @@ TEST(NarrowLowByte, NeverStoresBeyondTheCapacity) {
     int capacity;
     int stored;  // characters stored before the terminating zero
   };
-  const Row rows[] = {{0, 1, 0}, {3, 8, 3}, {7, 8, 7}, {8, 8, 7}, {20, 8, 7}, {5, 1, 0}};
+  const Row rows[] = {{0, 1, 0}, {3, 8, 3},  {7, 8, 7},
+                      {8, 8, 7}, {20, 8, 7}, {5, 1, 0}};
   FakePlatform fake;
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::to_string(row.length) + " in " + std::to_string(row.capacity));
+    SCOPED_TRACE(std::to_string(row.length) + " in " +
+                 std::to_string(row.capacity));
     std::string buffer(row.capacity + 4, '#');
     NarrowLowByte(Make(std::u16string(row.length, u'\u0141')), buffer.data(),
                   row.capacity);

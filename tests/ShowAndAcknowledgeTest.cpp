@@ -1,5 +1,3 @@
-#include "ShowAndAcknowledge.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,6 +6,7 @@
 #include "CString.h"
 #include "FakePlatform.h"
 #include "ScratchFolder.h"
+#include "ShowAndAcknowledge.h"
 
 namespace {
 

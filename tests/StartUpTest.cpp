@@ -1,11 +1,10 @@
-#include "StartUp.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "FakePlatform.h"
 #include "ScratchFolder.h"
+#include "StartUp.h"
 
 namespace {
 
@@ -47,7 +46,8 @@ TEST(ArgumentTextFromCommandLine, SkipsTheProgramNameAndTheBlanksAfterIt) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Printable(row.commandLine));
-    const char16_t* result = ArgumentTextFromCommandLine(row.commandLine.c_str());
+    const char16_t* result =
+        ArgumentTextFromCommandLine(row.commandLine.c_str());
     // The argument text is the tail of the command line itself, not a copy.
     ASSERT_GE(result, row.commandLine.c_str());
     ASSERT_LE(result, row.commandLine.c_str() + row.commandLine.size());
@@ -62,10 +62,12 @@ TEST(ShowCommandFromStartupInfo, UsesShowWindowOnlyWhenFlagged) {
     int showCommand;
   };
   const Row rows[] = {
-      {0, 5, SHOW_DEFAULT}, {1, 5, 5}, {1, 0, 0}, {2, 3, SHOW_DEFAULT}, {3, 7, 7},
+      {0, 5, SHOW_DEFAULT}, {1, 5, 5}, {1, 0, 0},
+      {2, 3, SHOW_DEFAULT}, {3, 7, 7},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::to_string(row.flags) + "/" + std::to_string(row.showWindow));
+    SCOPED_TRACE(std::to_string(row.flags) + "/" +
+                 std::to_string(row.showWindow));
     EXPECT_EQ(ShowCommandFromStartupInfo({row.flags, row.showWindow}),
               row.showCommand);
   }

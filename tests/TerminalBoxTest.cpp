@@ -1,11 +1,10 @@
-#include "TerminalBox.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "HostText.h"
+#include "TerminalBox.h"
 
 namespace {
 
@@ -35,11 +34,14 @@ TEST(WrapText, BreaksAtLineFeedsThenBlanksThenInsideLongTokens) {
       {U"hello  ", 10, {"hello  "}},
       {U"\u00e9t\u00e9 \u20ac", 4, {"\u00e9t\u00e9", "\u20ac"}},
       // Wide characters take two columns each.
-      {U"\U0001F600\U0001F600\U0001F600", 4, {"\U0001F600\U0001F600", "\U0001F600"}},
+      {U"\U0001F600\U0001F600\U0001F600",
+       4,
+       {"\U0001F600\U0001F600", "\U0001F600"}},
       {U"\u65e5\u672c", 1, {"\u65e5", "\u672c"}},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(Utf8FromCodePoints(row.text) + " @" + std::to_string(row.width));
+    SCOPED_TRACE(Utf8FromCodePoints(row.text) + " @" +
+                 std::to_string(row.width));
     EXPECT_EQ(Wrap(row.text, row.width), row.lines);
   }
 }

@@ -5,10 +5,9 @@
 // Exits with the program's exit code, or 200 when it could not be started.
 #define UNICODE
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <stdio.h>
 #include <stdlib.h>
+#include <windows.h>
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) return 200;

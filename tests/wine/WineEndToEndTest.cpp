@@ -38,7 +38,8 @@ class WineEnvironment : public ::testing::Environment {
   void SetUp() override {
     std::string missing;
     if (!ProgramsAvailable({"wine", "wineserver", "Xvfb", "xdotool", "import",
-                            "convert", "tesseract"}, &missing)) {
+                            "convert", "tesseract"},
+                           &missing)) {
       problem_ = "missing programs: " + missing;
       return;
     }
@@ -63,17 +64,20 @@ class WineEnvironment : public ::testing::Environment {
     fs::path settings = scratch_.path() / "settings.reg";
     // Undecorated, unmanaged windows: Wine draws its own title bar, and
     // closing does not wait for a window manager there is none of.
-    std::ofstream(settings) << "REGEDIT4\n\n"
-                               "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n"
-                               "\"Managed\"=\"N\"\n\"Decorated\"=\"N\"\n\n"
-                               "[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\n"
-                               "\"ShowCrashDialog\"=dword:00000000\n";
+    std::ofstream(settings)
+        << "REGEDIT4\n\n"
+           "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n"
+           "\"Managed\"=\"N\"\n\"Decorated\"=\"N\"\n\n"
+           "[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\n"
+           "\"ShowCrashDialog\"=dword:00000000\n";
     RunCommand({"wine", "reg", "import", settings.string()}, 60);
     for (const char* folder : {"pellory", "Program Files/Pellory Test"}) {
       fs::create_directories(driveC() / folder);
-      fs::copy_file(kWindowsBuild / "pellory.exe", driveC() / folder / "pellory.exe");
+      fs::copy_file(kWindowsBuild / "pellory.exe",
+                    driveC() / folder / "pellory.exe");
     }
-    fs::copy_file(kWindowsBuild / "launcher.exe", driveC() / "pellory" / "launcher.exe");
+    fs::copy_file(kWindowsBuild / "launcher.exe",
+                  driveC() / "pellory" / "launcher.exe");
   }
 
   void TearDown() override {
@@ -120,9 +124,9 @@ class WineEndToEndTest : public ::testing::Test {
         .write(reinterpret_cast<const char*>(commandLine.data()),
                static_cast<std::streamsize>(commandLine.size() * 2));
     // From drive C, a path rooted at a backslash lands on drive C.
-    pid_t pid = Spawn({"wine", "C:\\pellory\\launcher.exe", program,
-                       "C:\\command-line.txt"},
-                      g_wine->driveC().string());
+    pid_t pid = Spawn(
+        {"wine", "C:\\pellory\\launcher.exe", program, "C:\\command-line.txt"},
+        g_wine->driveC().string());
     WineRun run;
     std::string window = FindWindow("Pellory");
     run.boxSeen = !window.empty();
@@ -158,7 +162,8 @@ std::u16string Utf16(const std::string& ascii) {
 TEST(WindowsProgram, IsSmallAndImportsOnlySystemLibraries) {
   fs::path program = kWindowsBuild / "pellory.exe";
   EXPECT_LE(fs::file_size(program), 20480u);
-  CommandResult dump = RunCommand({"x86_64-w64-mingw32-objdump", "-p", program});
+  CommandResult dump =
+      RunCommand({"x86_64-w64-mingw32-objdump", "-p", program});
   ASSERT_EQ(dump.exitCode, 0);
   std::set<std::string> imports;
   std::istringstream lines(dump.output);
@@ -167,7 +172,8 @@ TEST(WindowsProgram, IsSmallAndImportsOnlySystemLibraries) {
     size_t at = line.find("DLL Name: ");
     if (at != std::string::npos) imports.insert(line.substr(at + 10));
   }
-  EXPECT_EQ(imports, (std::set<std::string>{"KERNEL32.dll", "USER32.dll", "msvcrt.dll"}));
+  EXPECT_EQ(imports, (std::set<std::string>{"KERNEL32.dll", "USER32.dll",
+                                            "msvcrt.dll"}));
 }
 
 TEST_F(WineEndToEndTest, SharedCases) {
@@ -203,7 +209,8 @@ TEST_F(WineEndToEndTest, ProgramNameForms) {
       {"quoted name with blanks",
        u"\"C:\\Program Files\\Pellory Test\\pellory.exe\" hello world",
        "C:\\Program Files\\Pellory Test\\pellory.exe", "Shown:hello world\r\n"},
-      {"unquoted name", u"C:\\pellory\\pellory.exe  hi", kProgram, "Shown:hi\r\n"},
+      {"unquoted name", u"C:\\pellory\\pellory.exe  hi", kProgram,
+       "Shown:hi\r\n"},
       {"unclosed quote", u"\"C:\\pellory\\pellory.exe hello", kProgram,
        "Shown:No Data!\r\n"},
   };
@@ -222,7 +229,8 @@ TEST_F(WineEndToEndTest, LongestCommandLineIsCutInTheFile) {
   WineRun run = Run(name + std::u16string(32766 - name.size(), u'z'), false);
   ASSERT_TRUE(run.boxSeen);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:" + std::string(249, 'z') + "\r\n");
+  EXPECT_EQ(ReadFileBytes(returnFile()),
+            "Shown:" + std::string(249, 'z') + "\r\n");
 }
 
 TEST_F(WineEndToEndTest, MissingReturnFolderCreatesNothingAndExitsZero) {
