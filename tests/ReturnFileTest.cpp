@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "FakeDeviceTest.h"
 #include "FakePlatform.h"
 #include "ReturnFile.h"
 #include "ScratchFolder.h"
@@ -14,17 +15,9 @@ CString Make(const std::u16string& text) {
   return s;
 }
 
-class ReturnFileTest : public ::testing::Test {
+class ReturnFileTest : public FakeDeviceTest {
  protected:
-  void SetUp() override {
-    fake_.deviceRoot = scratch_.path().string();
-    std::filesystem::create_directories(returnFile_.parent_path());
-  }
-
-  ScratchFolder scratch_;
-  FakePlatform fake_;
-  std::filesystem::path returnFile_ =
-      scratch_.path() / "IPSM" / "Halvren Plus" / "Vintrel.ret";
+  void SetUp() override { CreateReturnFolder(); }
 };
 
 TEST_F(ReturnFileTest, WritesThePrefixTheLowBytesAndALineEnd) {

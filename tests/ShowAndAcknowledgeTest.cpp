@@ -4,24 +4,18 @@
 #include <string>
 
 #include "CString.h"
+#include "FakeDeviceTest.h"
 #include "FakePlatform.h"
 #include "ScratchFolder.h"
 #include "ShowAndAcknowledge.h"
 
 namespace {
 
-class ShowAndAcknowledgeTest : public ::testing::Test {
+class ShowAndAcknowledgeTest : public FakeDeviceTest {
  protected:
-  void SetUp() override { fake_.deviceRoot = scratch_.path().string(); }
-
   int Run(const char16_t* argumentText) {
     return ShowAndAcknowledge(PlatformModuleHandle(), nullptr, argumentText, 1);
   }
-
-  ScratchFolder scratch_;
-  FakePlatform fake_;
-  std::filesystem::path returnFile_ =
-      scratch_.path() / "IPSM" / "Halvren Plus" / "Vintrel.ret";
 };
 
 TEST_F(ShowAndAcknowledgeTest, ShowsTheArgumentTextOrNoData) {
@@ -36,7 +30,7 @@ TEST_F(ShowAndAcknowledgeTest, ShowsTheArgumentTextOrNoData) {
       {u"\"a b\"  c ", u"\"a b\"  c ", "Shown:\"a b\"  c \n"},
       {u"\n", u"\n", "Shown:\n\n"},
   };
-  std::filesystem::create_directories(returnFile_.parent_path());
+  CreateReturnFolder();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
     fake_.boxCalls.clear();

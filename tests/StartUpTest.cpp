@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "FakeDeviceTest.h"
 #include "FakePlatform.h"
 #include "ScratchFolder.h"
 #include "StartUp.h"
@@ -73,17 +74,9 @@ TEST(ShowCommandFromStartupInfo, UsesShowWindowOnlyWhenFlagged) {
   }
 }
 
-class StartUpTest : public ::testing::Test {
+class StartUpTest : public FakeDeviceTest {
  protected:
-  void SetUp() override {
-    fake_.deviceRoot = scratch_.path().string();
-    std::filesystem::create_directories(returnFile_.parent_path());
-  }
-
-  ScratchFolder scratch_;
-  FakePlatform fake_;
-  std::filesystem::path returnFile_ =
-      scratch_.path() / "IPSM" / "Halvren Plus" / "Vintrel.ret";
+  void SetUp() override { CreateReturnFolder(); }
 };
 
 TEST_F(StartUpTest, EndsTheProcessWithTheEntryRoutinesResult) {
