@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "DeviceFolder.h"
 #include "Processes.h"
 #include "ScratchFolder.h"
 
@@ -15,9 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kDeviceRoot = PELLORY_TEST_DEVICE_ROOT;
-const fs::path kReturnFile =
-    kDeviceRoot / "IPSM" / "Halvren Plus" / "Vintrel.ret";
 const char kEarlier[] = "Shown:an earlier, longer line from another run\n";
 
 class DisplayEnvironment : public ::testing::Environment {
@@ -57,6 +55,7 @@ pid_t StartProgram(const std::string& text) {
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
+    if (chdir(DeviceFolder().c_str()) != 0) _exit(125);
     execl(PELLORY_UNDER_TEST, PELLORY_UNDER_TEST, text.c_str(), nullptr);
     _exit(127);
   }
@@ -67,10 +66,10 @@ class DesktopEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(g_display->Problem(), "") << "cannot show desktop dialogs";
-    fs::remove_all(kDeviceRoot);
-    WriteFileBytes(kReturnFile, kEarlier);
+    fs::remove_all(ReturnFolder());
+    WriteFileBytes(ReturnFilePath(), kEarlier);
   }
-  void TearDown() override { fs::remove_all(kDeviceRoot); }
+  void TearDown() override { fs::remove_all(ReturnFolder()); }
 
   ScratchFolder scratch_;
 };
@@ -79,7 +78,7 @@ TEST_F(DesktopEndToEndTest, KeysDismissTheModalDialogAndTheFileIsWritten) {
   const char* keys[] = {"Return", "Escape", "space"};
   for (const char* key : keys) {
     SCOPED_TRACE(key);
-    WriteFileBytes(kReturnFile, kEarlier);
+    WriteFileBytes(ReturnFilePath(), kEarlier);
     pid_t pid = StartProgram("Hello desktop");
     std::string window = FindWindow("Pellory");
     ASSERT_NE(window, "");
@@ -91,10 +90,10 @@ TEST_F(DesktopEndToEndTest, KeysDismissTheModalDialogAndTheFileIsWritten) {
         << properties;
     EXPECT_NE(properties.find("_NET_WM_STATE_MODAL"), std::string::npos)
         << properties;
-    EXPECT_EQ(ReadFileBytes(kReturnFile), kEarlier);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
     RunCommand({"xdotool", "windowfocus", "--sync", window, "key", key});
     EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
-    EXPECT_EQ(ReadFileBytes(kReturnFile), "Shown:Hello desktop\n");
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
   }
 }
 
@@ -141,7 +140,7 @@ TEST_F(DesktopEndToEndTest,
   pid_t pid = StartProgram("Hello");
   setenv("DISPLAY", saved.c_str(), 1);
   EXPECT_EQ(WaitWithTimeout(pid, 20), 1);
-  EXPECT_EQ(ReadFileBytes(kReturnFile), kEarlier);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceFolder.h"
 #include "EndToEndCases.h"
 #include "HostText.h"
 #include "ScratchFolder.h"
@@ -23,9 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::filesystem::path kDeviceRoot = PELLORY_TEST_DEVICE_ROOT;
-const std::filesystem::path kReturnFile =
-    kDeviceRoot / "IPSM" / "Halvren Plus" / "Vintrel.ret";
 const char kEarlier[] = "Shown:an earlier, longer line from another run\n";
 const uid_t kNobody = 65534;
 
@@ -57,13 +55,21 @@ class TerminalRun {
  public:
   explicit TerminalRun(std::vector<std::string> arguments,
                        RunOptions options = {}) {
-    arguments.insert(arguments.begin(), PELLORY_UNDER_TEST);
+    std::string program = PELLORY_UNDER_TEST;
+    if (options.dropPrivileges) {
+      // The build tree may be closed to other users; the device folder is not.
+      program = (DeviceFolder() / "pellory").string();
+      fs::copy_file(PELLORY_UNDER_TEST, program,
+                    fs::copy_options::overwrite_existing);
+    }
+    arguments.insert(arguments.begin(), program);
     auto argv = Argv(arguments);
     struct winsize size = {24, 80, 0, 0};
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
+      if (chdir(DeviceFolder().c_str()) != 0) _exit(125);
       if (options.dropPrivileges && geteuid() == 0 &&
           (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
            setuid(kNobody) != 0)) {
@@ -157,10 +163,10 @@ class TerminalRun {
 class HostEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::remove_all(kDeviceRoot);
-    WriteFileBytes(kReturnFile, kEarlier);
+    std::filesystem::remove_all(ReturnFolder());
+    WriteFileBytes(ReturnFilePath(), kEarlier);
   }
-  void TearDown() override { std::filesystem::remove_all(kDeviceRoot); }
+  void TearDown() override { std::filesystem::remove_all(ReturnFolder()); }
 };
 
 std::vector<std::string> ArgumentsFor(const EndToEndCase& c) {
@@ -173,17 +179,17 @@ TEST_F(HostEndToEndTest, SharedCasesShowTheTextAndWriteTheFile) {
   for (const EndToEndCase& c : EndToEndCases()) {
     if (!HostCanPass(c)) continue;
     SCOPED_TRACE(c.name);
-    WriteFileBytes(kReturnFile, kEarlier);
+    WriteFileBytes(ReturnFilePath(), kEarlier);
     TerminalRun run(ArgumentsFor(c));
     ASSERT_TRUE(run.WaitFor("< OK >")) << run.screen();
     EXPECT_NE(run.screen().find("\xE2\x94\x8C\xE2\x94\x80 Pellory "),
               std::string::npos);
     EXPECT_NE(run.screen().find(c.onScreen), std::string::npos) << run.screen();
     // Until the box is dismissed, the earlier line stays.
-    EXPECT_EQ(ReadFileBytes(kReturnFile), kEarlier);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
     run.Type("\r");
     EXPECT_EQ(run.Finish(), 0);
-    EXPECT_EQ(ReadFileBytes(kReturnFile), c.returnFile);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), c.returnFile);
   }
 }
 
@@ -192,14 +198,15 @@ TEST_F(HostEndToEndTest, BytesThatAreNotUtf8ComeBackUnchanged) {
   ASSERT_TRUE(run.WaitFor("< OK >")) << run.screen();
   run.Type(" ");
   EXPECT_EQ(run.Finish(), 0);
-  EXPECT_EQ(ReadFileBytes(kReturnFile), "Shown:a\xFF\xC3(\xE2\x82 \xE9t\xE9\n");
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()),
+            "Shown:a\xFF\xC3(\xE2\x82 \xE9t\xE9\n");
 }
 
 TEST_F(HostEndToEndTest, EnterSpaceAndEscapeAcknowledgeOtherKeysDoNot) {
   const char* keys[] = {"\r", " ", "\x1b"};
   for (const char* key : keys) {
     SCOPED_TRACE(static_cast<int>(key[0]));
-    std::filesystem::remove(kReturnFile);
+    std::filesystem::remove(ReturnFilePath());
     TerminalRun run({"Hello"});
     ASSERT_TRUE(run.WaitFor("< OK >"));
     // Keys that do not acknowledge: a letter, an arrow key, a function key.
@@ -208,7 +215,7 @@ TEST_F(HostEndToEndTest, EnterSpaceAndEscapeAcknowledgeOtherKeysDoNot) {
     run.Type("\x1bOP");
     run.Type(key);
     EXPECT_EQ(run.Finish(), 0);
-    EXPECT_EQ(ReadFileBytes(kReturnFile), "Shown:Hello\n");
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
     // The alternate screen is left and the cursor shown again.
     EXPECT_NE(run.screen().rfind("\x1b[?25h\x1b[?1049l"), std::string::npos);
   }
@@ -237,7 +244,7 @@ TEST_F(HostEndToEndTest, TerminalHangingUpAcknowledgesNothing) {
   ASSERT_TRUE(run.WaitFor("< OK >"));
   run.HangUp();
   EXPECT_EQ(run.Finish(), 1);
-  EXPECT_EQ(ReadFileBytes(kReturnFile), kEarlier);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
 }
 
 TEST_F(HostEndToEndTest, InterruptEndsTheRunUnacknowledged) {
@@ -245,7 +252,7 @@ TEST_F(HostEndToEndTest, InterruptEndsTheRunUnacknowledged) {
   ASSERT_TRUE(run.WaitFor("< OK >"));
   run.Type("\x03");  // Ctrl-C
   EXPECT_EQ(run.Finish(), 1000 + SIGINT);
-  EXPECT_EQ(ReadFileBytes(kReturnFile), kEarlier);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
   EXPECT_NE(run.screen().rfind("\x1b[?1049l"), std::string::npos);
 }
 
@@ -254,7 +261,7 @@ TEST_F(HostEndToEndTest, KilledWhileTheBoxIsOpenLeavesTheFile) {
   ASSERT_TRUE(run.WaitFor("< OK >"));
   run.Kill();
   EXPECT_EQ(run.Finish(), 1000 + SIGKILL);
-  EXPECT_EQ(ReadFileBytes(kReturnFile), kEarlier);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
 }
 
 // Whatever stops the file from being written, the dismissed box still ends
@@ -269,31 +276,36 @@ TEST_F(HostEndToEndTest, UnwritableReturnFileStillEndsWithZero) {
   const Row rows[] = {
       {"read-only file",
        [] {
-         fs::permissions(kReturnFile, fs::perms::owner_read |
-                                          fs::perms::group_read |
-                                          fs::perms::others_read);
+         // Owned by the user the program runs as, so that only the missing
+         // write permission stops it.
+         if (geteuid() == 0) {
+           ASSERT_EQ(chown(ReturnFilePath().c_str(), kNobody, kNobody), 0);
+         }
+         fs::permissions(ReturnFilePath(), fs::perms::owner_read |
+                                               fs::perms::group_read |
+                                               fs::perms::others_read);
        },
-       [] { EXPECT_EQ(ReadFileBytes(kReturnFile), kEarlier); },
+       [] { EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier); },
        {true, false}},
       {"folder in its place",
        [] {
-         fs::remove(kReturnFile);
-         fs::create_directory(kReturnFile);
+         fs::remove(ReturnFilePath());
+         fs::create_directory(ReturnFilePath());
        },
-       [] { EXPECT_TRUE(fs::is_directory(kReturnFile)); },
+       [] { EXPECT_TRUE(fs::is_directory(ReturnFilePath())); },
        {}},
       {"device full",
        [] {
-         fs::remove(kReturnFile);
-         fs::create_symlink("/dev/full", kReturnFile);
+         fs::remove(ReturnFilePath());
+         fs::create_symlink("/dev/full", ReturnFilePath());
        },
-       [] { EXPECT_TRUE(fs::is_symlink(kReturnFile)); },
+       [] { EXPECT_TRUE(fs::is_symlink(ReturnFilePath())); },
        {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    fs::remove_all(kDeviceRoot);
-    WriteFileBytes(kReturnFile, kEarlier);
+    fs::remove_all(ReturnFolder());
+    WriteFileBytes(ReturnFilePath(), kEarlier);
     row.arrange();
     TerminalRun run({"Hello"}, row.options);
     ASSERT_TRUE(run.WaitFor("< OK >")) << run.screen();
@@ -308,7 +320,7 @@ TEST_F(HostEndToEndTest, ClosedStandardStreamsChangeNothing) {
   ASSERT_TRUE(run.WaitFor("< OK >"));
   run.Type("\r");
   EXPECT_EQ(run.Finish(), 0);
-  EXPECT_EQ(ReadFileBytes(kReturnFile), "Shown:Hello\n");
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
 }
 
 TEST_F(HostEndToEndTest, HugeCommandLinesAreCutInTheFile) {
@@ -327,23 +339,23 @@ TEST_F(HostEndToEndTest, HugeCommandLinesAreCutInTheFile) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    std::filesystem::remove(kReturnFile);
+    std::filesystem::remove(ReturnFilePath());
     TerminalRun run(row.arguments);
     ASSERT_TRUE(run.WaitFor("< OK >"));
     run.Type("\r");
     EXPECT_EQ(run.Finish(), 0);
-    EXPECT_EQ(ReadFileBytes(kReturnFile),
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()),
               "Shown:" + std::string(249, 'z') + "\n");
   }
 }
 
 TEST_F(HostEndToEndTest, MissingReturnFolderCreatesNothingAndExitsZero) {
-  std::filesystem::remove_all(kDeviceRoot);
+  std::filesystem::remove_all(ReturnFolder());
   TerminalRun run({"Hello"});
   ASSERT_TRUE(run.WaitFor("< OK >"));
   run.Type("\r");
   EXPECT_EQ(run.Finish(), 0);
-  EXPECT_FALSE(std::filesystem::exists(kDeviceRoot));
+  EXPECT_FALSE(std::filesystem::exists(ReturnFolder()));
 }
 
 TEST_F(HostEndToEndTest, WithoutTerminalOrDisplayNothingIsAcknowledged) {
@@ -358,6 +370,7 @@ TEST_F(HostEndToEndTest, WithoutTerminalOrDisplayNothingIsAcknowledged) {
     dup2(errors[1], 2);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    if (chdir(DeviceFolder().c_str()) != 0) _exit(125);
     execl(PELLORY_UNDER_TEST, PELLORY_UNDER_TEST, "Hello", nullptr);
     _exit(127);
   }
@@ -370,7 +383,7 @@ TEST_F(HostEndToEndTest, WithoutTerminalOrDisplayNothingIsAcknowledged) {
   }
   close(errors[0]);
   EXPECT_EQ(WaitForExit(pid), 1);
-  EXPECT_EQ(ReadFileBytes(kReturnFile), kEarlier);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
   EXPECT_EQ(message.rfind("pellory: ", 0), 0u) << message;
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
 }
