@@ -20,6 +20,34 @@ std::string Utf8(std::u16string_view text) {
   return Utf8FromCodePoints(CodePointsFromUtf16(text));
 }
 
+// The label itself when it fits kMaxTextHeight, else the label in a
+// scrolled window of that height. A scrolled window costs a noticeable part
+// of the start-up, so short texts go without.
+GtkWidget* FitOnScreen(GtkWidget* label) {
+  int width = 0;
+  int height = 0;
+  gtk_widget_show(label);  // hidden widgets measure as empty
+  gtk_widget_get_preferred_width(label, nullptr, &width);
+  gtk_widget_get_preferred_height_for_width(label, width, nullptr, &height);
+  if (height <= kMaxTextHeight) return label;
+
+  GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller),
+                                 GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  // Without these the scroller takes the label's minimum size, one word wide.
+  gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scroller),
+                                                  TRUE);
+  gtk_scrolled_window_set_propagate_natural_height(
+      GTK_SCROLLED_WINDOW(scroller), TRUE);
+  gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller),
+                                             kMaxTextHeight);
+  // A scroll bar of its own, beside the text rather than over it.
+  gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroller),
+                                            FALSE);
+  gtk_container_add(GTK_CONTAINER(scroller), label);
+  return scroller;
+}
+
 }  // namespace
 
 extern "C" DesktopBoxResult PELLORY_DESKTOP_BOX_ENTRY(
@@ -51,24 +79,9 @@ extern "C" DesktopBoxResult PELLORY_DESKTOP_BOX_ENTRY(
   gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
   gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
 
-  GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller),
-                                 GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
-  // Without these the scroller takes the label's minimum size, one word wide.
-  gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scroller),
-                                                  TRUE);
-  gtk_scrolled_window_set_propagate_natural_height(
-      GTK_SCROLLED_WINDOW(scroller), TRUE);
-  gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller),
-                                             kMaxTextHeight);
-  // A scroll bar of its own, beside the text rather than over it.
-  gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroller),
-                                            FALSE);
-  gtk_container_add(GTK_CONTAINER(scroller), label);
-
   GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
   gtk_container_set_border_width(GTK_CONTAINER(content), 12);
-  gtk_box_pack_start(GTK_BOX(content), scroller, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(content), FitOnScreen(label), TRUE, TRUE, 0);
 
   GtkWidget* ok =
       gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK);

@@ -97,7 +97,7 @@ TEST_F(DesktopEndToEndTest, KeysDismissTheModalDialogAndTheFileIsWritten) {
   }
 }
 
-TEST_F(DesktopEndToEndTest, TextIsShownLiterallyAndLongTokensWrap) {
+TEST_F(DesktopEndToEndTest, TextIsShownLiterallyAndFitsOnScreen) {
   struct Row {
     const char* name;
     std::string text;
@@ -111,6 +111,8 @@ TEST_F(DesktopEndToEndTest, TextIsShownLiterallyAndLongTokensWrap) {
        // Words run together: a long run of one letter does not read back.
        "Begin" + Repeat("Middle", 48) + "Finish!",
        {"Begin", "Finish"}},
+      // Taller than the screen: it scrolls, and the OK button stays on it.
+      {"100 lines", "First\n" + Repeat("line\n", 98) + "Last", {"First"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
