@@ -192,7 +192,11 @@ class BoxView {
 
   // Lays the box out for a screen of rows by columns and draws it whole.
   std::string Draw(int rows, int columns) {
-    lines_ = WrapText(text_, std::max(1, columns - 4));
+    // Scrolling redraws often; the text is wrapped again only for a new width.
+    if (columns != wrappedColumns_) {
+      lines_ = WrapText(text_, std::max(1, columns - 4));
+      wrappedColumns_ = columns;
+    }
     int innerWidth = 6;  // "< OK >"
     innerWidth = std::max(innerWidth, LineWidth(caption_) + 2);
     for (const auto& line : lines_) {
@@ -255,6 +259,7 @@ class BoxView {
   std::u32string text_;
   std::u32string caption_;
   std::vector<std::u32string> lines_;
+  int wrappedColumns_ = 0;
   int visible_ = 1;
   int first_ = 0;
 };

@@ -18,6 +18,7 @@
 #include "DeviceFolder.h"
 #include "EndToEndCases.h"
 #include "HostText.h"
+#include "Processes.h"
 #include "ScratchFolder.h"
 
 namespace {
@@ -26,22 +27,6 @@ namespace fs = std::filesystem;
 
 const char kEarlier[] = "Shown:an earlier, longer line from another run\n";
 const uid_t kNobody = 65534;
-
-std::vector<char*> Argv(std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  return argv;
-}
-
-// Exit code of a process that exited, or 1000 + signal number.
-int WaitForExit(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 1000 + WTERMSIG(status);
-}
 
 struct RunOptions {
   // Runs the program as an unprivileged user when the tests run as root, so
@@ -88,7 +73,7 @@ class TerminalRun {
     if (master_ >= 0) close(master_);
     if (pid_ > 0 && !Ended()) {
       kill(pid_, SIGKILL);
-      WaitForExit(pid_);
+      WaitWithTimeout(pid_, 10);
     }
   }
 
@@ -137,8 +122,7 @@ class TerminalRun {
     int status = 0;
     if (!finished_ && waitpid(pid_, &status, WNOHANG) == pid_) {
       finished_ = true;
-      exitCode_ =
-          WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+      exitCode_ = ExitCodeOf(status);
     }
     return finished_;
   }
@@ -382,7 +366,7 @@ TEST_F(HostEndToEndTest, WithoutTerminalOrDisplayNothingIsAcknowledged) {
     message.append(buffer, static_cast<size_t>(count));
   }
   close(errors[0]);
-  EXPECT_EQ(WaitForExit(pid), 1);
+  EXPECT_EQ(WaitWithTimeout(pid, 20), 1);
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
   EXPECT_EQ(message.rfind("pellory: ", 0), 0u) << message;
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;

@@ -16,19 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<char*> Argv(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const auto& argument : arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
-  return argv;
-}
-
-int StatusCode(int status) {
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-}
-
 pid_t SpawnWithOutput(const std::vector<std::string>& argv,
                       const std::string& cwd, int outputFd, int extraFd) {
   auto args = Argv(argv);
@@ -48,6 +35,19 @@ pid_t SpawnWithOutput(const std::vector<std::string>& argv,
 
 }  // namespace
 
+std::vector<char*> Argv(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const auto& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  return argv;
+}
+
+int ExitCodeOf(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& cwd) {
   return SpawnWithOutput(argv, cwd, -1, -1);
 }
@@ -57,7 +57,7 @@ int WaitWithTimeout(pid_t pid, int timeoutSeconds) {
   int status = 0;
   while (Clock::now() < deadline) {
     pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return StatusCode(status);
+    if (done == pid) return ExitCodeOf(status);
     if (done < 0) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -13,6 +13,12 @@ struct CommandResult {
   std::string output;  // standard output
 };
 
+// argv for exec: pointers into arguments, then a null pointer.
+std::vector<char*> Argv(const std::vector<std::string>& arguments);
+
+// The exit code in a wait status, or 1000 + the signal that ended it.
+int ExitCodeOf(int status);
+
 // Starts argv (searched in PATH) in folder cwd ("" for this one), with
 // standard input and error on /dev/null. Returns its process id.
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& cwd = "");
