@@ -11,17 +11,22 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 add_pellory_logic()
 
+# The host's text conversions and its terminal box: key reading, layout and
+# drawing, terminal modes and signals.
 add_library(pellory_host_ui STATIC
-  platform/HostText.cpp
-  platform/TerminalBox.cpp)
-target_include_directories(pellory_host_ui PUBLIC platform)
+  platform/posix/HostText.cpp
+  platform/posix/KeyReader.cpp
+  platform/posix/BoxLayout.cpp
+  platform/posix/TerminalModes.cpp
+  platform/posix/TerminalBox.cpp)
+target_include_directories(pellory_host_ui PUBLIC platform platform/posix)
 
 include(cmake/DesktopBox.cmake)
 
 # A program built with the given folder standing for the device's root.
 function(pellory_host_program name root)
-  add_executable(${name} ${PROJECT_SOURCE_DIR}/platform/MainPosix.cpp
-    ${PROJECT_SOURCE_DIR}/platform/PlatformPosix.cpp)
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/platform/posix/MainPosix.cpp
+    ${PROJECT_SOURCE_DIR}/platform/posix/PlatformPosix.cpp)
   target_compile_definitions(${name} PRIVATE
     PELLORY_RETURN_FILE_ROOT="${root}")
   target_link_libraries(${name} PRIVATE pellory_logic pellory_host_ui

@@ -11,8 +11,8 @@ add_compile_definitions(__USE_MINGW_ANSI_STDIO=0)
 add_pellory_logic()
 
 add_executable(pellory WIN32
-  platform/MainWin32.cpp
-  platform/PlatformWin32.cpp)
+  platform/win32/MainWin32.cpp
+  platform/win32/PlatformWin32.cpp)
 target_link_libraries(pellory PRIVATE pellory_logic)
 # The program's own start-up is the entry point (see MainWin32.cpp), so the C
 # runtime's start-up code is left out.

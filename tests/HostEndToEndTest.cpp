@@ -6,11 +6,16 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,9 +38,18 @@ struct RunOptions {
   // that file permissions hold for it.
   bool dropPrivileges = false;
   bool closeStandardStreams = false;
+  unsigned short rows = 24, columns = 80;
+  // Set (or, with a null value, unset) on top of an xterm in a UTF-8 locale.
+  std::vector<std::pair<const char*, const char*>> environment;
 };
 
-// The program running on a fresh 80x24 pseudo-terminal, outside any desktop.
+RunOptions DroppingPrivileges() {
+  RunOptions options;
+  options.dropPrivileges = true;
+  return options;
+}
+
+// The program running on a fresh pseudo-terminal, outside any desktop.
 class TerminalRun {
  public:
   explicit TerminalRun(std::vector<std::string> arguments,
@@ -49,11 +63,20 @@ class TerminalRun {
     }
     arguments.insert(arguments.begin(), program);
     auto argv = Argv(arguments);
-    struct winsize size = {24, 80, 0, 0};
+    struct winsize size = {options.rows, options.columns, 0, 0};
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
+      setenv("TERM", "xterm", 1);
+      setenv("LC_ALL", "C.UTF-8", 1);
+      for (const auto& [name, value] : options.environment) {
+        if (value != nullptr) {
+          setenv(name, value, 1);
+        } else {
+          unsetenv(name);
+        }
+      }
       if (chdir(DeviceFolder().c_str()) != 0) _exit(125);
       if (options.dropPrivileges && geteuid() == 0 &&
           (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
@@ -68,6 +91,7 @@ class TerminalRun {
       execv(argv[0], argv.data());
       _exit(127);
     }
+    tcgetattr(master_, &before_);
   }
   ~TerminalRun() {
     if (master_ >= 0) close(master_);
@@ -77,11 +101,11 @@ class TerminalRun {
     }
   }
 
-  // Reads the screen until it holds needle; false after ten seconds or once
-  // the program has ended.
-  bool WaitFor(const std::string& needle) {
+  // Reads the screen until it holds needle (after the first `from` bytes);
+  // false after ten seconds or once the program has ended.
+  bool WaitFor(const std::string& needle, size_t from = 0) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (screen_.find(needle) == std::string::npos) {
+    while (screen_.find(needle, from) == std::string::npos) {
       if (std::chrono::steady_clock::now() > deadline || Ended()) return false;
       // While no process holds the terminal open, as between closing the
       // standard streams and opening /dev/tty, the master reads nothing.
@@ -108,6 +132,52 @@ class TerminalRun {
   }
 
   void Kill() { kill(pid_, SIGKILL); }
+  void Signal(int signal) { kill(pid_, signal); }
+
+  // Reads the screen for the given time; false once the program has ended.
+  bool StillRunningAfter(int milliseconds) {
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < deadline) ReadSome(10);
+    return !Ended();
+  }
+
+  // Whether the process is stopped now (by a signal).
+  bool Stopped() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() &&
+           line[close + 2] == 'T';
+  }
+
+  void Resize(unsigned short rows, unsigned short columns) {
+    struct winsize size = {rows, columns, 0, 0};
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  // The terminal's modes are those it had before the program started.
+  bool ModesAsBefore() const {
+    struct termios now = {};
+    tcgetattr(master_, &now);
+    return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag &&
+           now.c_lflag == before_.c_lflag &&
+           now.c_cc[VMIN] == before_.c_cc[VMIN];
+  }
+
+  // Puts the terminal in the modes a shell uses for its prompt.
+  void MakeCooked() {
+    struct termios cooked = before_;
+    cooked.c_lflag |= ICANON | ECHO;
+    cooked.c_iflag |= ICRNL;
+    tcsetattr(master_, TCSANOW, &cooked);
+  }
+  bool KeysAreRaw() const {
+    struct termios now = {};
+    tcgetattr(master_, &now);
+    return (now.c_lflag & (ICANON | ECHO)) == 0;
+  }
 
   void HangUp() {
     close(master_);
@@ -142,6 +212,7 @@ class TerminalRun {
   bool finished_ = false;
   int exitCode_ = -1;
   std::string screen_;
+  struct termios before_ = {};
 };
 
 class HostEndToEndTest : public ::testing::Test {
@@ -200,9 +271,174 @@ TEST_F(HostEndToEndTest, EnterSpaceAndEscapeAcknowledgeOtherKeysDoNot) {
     run.Type(key);
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
-    // The alternate screen is left and the cursor shown again.
-    EXPECT_NE(run.screen().rfind("\x1b[?25h\x1b[?1049l"), std::string::npos);
+    // The alternate screen is left and the terminal's modes are back; the
+    // cursor was never hidden, so screen readers could follow it.
+    EXPECT_NE(run.screen().rfind("\x1b[?1049l"), std::string::npos);
+    EXPECT_TRUE(run.ModesAsBefore());
+    EXPECT_EQ(run.screen().find("\x1b[?25l"), std::string::npos);
   }
+}
+
+// Escape sequences never acknowledge, however the terminal splits or bunches
+// them, and neither does pasted text.
+TEST_F(HostEndToEndTest, KeyBurstsSplitSequencesAndPastesAcknowledgeNothing) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> writes;  // 50 ms apart
+  };
+  std::string burst;
+  for (int i = 0; i < 40; ++i) burst += "\x1b[B";
+  const Row rows[] = {
+      {"40 Down keys at once", {burst}},
+      {"Down split after ESC", {"\x1b", "[B"}},
+      {"Page Down split", {"\x1b[6", "~"}},
+      {"pasted line", {"\x1b[200~pasted text\r\x1b[201~"}},
+  };
+  std::string text;
+  for (int i = 1; i <= 80; ++i) text += "line" + std::to_string(i) + "\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFileBytes(ReturnFilePath(), kEarlier);
+    TerminalRun run({text});
+    ASSERT_TRUE(run.WaitFor("< OK >"));
+    for (const std::string& bytes : row.writes) {
+      run.Type(bytes);
+      usleep(50000);
+    }
+    // Longer than a lone ESC waits for the rest of its sequence.
+    EXPECT_TRUE(run.StillRunningAfter(900));
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+    run.Type("\r");
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()),
+              "Shown:" + text.substr(0, 249) + "\n");
+  }
+}
+
+// At any size the box is drawn without a crash; too small a screen takes no
+// acknowledgement until it is large enough again.
+TEST_F(HostEndToEndTest, SmallTerminalsAndResizes) {
+  struct Row {
+    unsigned short rows, columns;
+    bool showsButton;
+  };
+  const Row rows[] = {
+      {1, 1, false}, {3, 5, false}, {1, 80, false},
+      {2, 6, true},  {5, 7, true},  {24, 10, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.rows) + "x" + std::to_string(row.columns));
+    WriteFileBytes(ReturnFilePath(), kEarlier);
+    RunOptions options;
+    options.rows = row.rows;
+    options.columns = row.columns;
+    TerminalRun run({"Hello world"}, options);
+    if (row.showsButton) {
+      ASSERT_TRUE(run.WaitFor("< OK >")) << run.screen();
+      EXPECT_NE(run.screen().find("Hello"), std::string::npos);
+    } else {
+      ASSERT_TRUE(run.WaitFor("T")) << run.screen();
+      run.Type("\r");
+      EXPECT_TRUE(run.StillRunningAfter(300)) << run.screen();
+      EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+      size_t seen = run.screen().size();
+      run.Resize(24, 80);
+      ASSERT_TRUE(run.WaitFor("< OK >", seen)) << run.screen();
+    }
+    // Shrinking and growing again while it is up.
+    size_t seen = run.screen().size();
+    run.Resize(2, 3);
+    ASSERT_TRUE(run.WaitFor("Too", seen)) << run.screen();
+    seen = run.screen().size();
+    run.Resize(4, 12);
+    ASSERT_TRUE(run.WaitFor("< OK >", seen)) << run.screen();
+    run.Type("\r");
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello world\n");
+    EXPECT_TRUE(run.ModesAsBefore());
+  }
+}
+
+// Stopped from outside (or by Ctrl-Z) and continued, as a shell's fg does:
+// the box takes the terminal back and draws itself again, and what was typed
+// into the shell's modes meanwhile acknowledges nothing.
+TEST_F(HostEndToEndTest, StopAndContinueDrawAgainAndDiscardWhatWasTyped) {
+  const int stops[] = {SIGSTOP, SIGTSTP};
+  for (int stop : stops) {
+    SCOPED_TRACE(stop);
+    WriteFileBytes(ReturnFilePath(), kEarlier);
+    TerminalRun run({"Hello"});
+    ASSERT_TRUE(run.WaitFor("< OK >"));
+    run.Signal(stop);
+    for (int i = 0; i < 200 && !run.Stopped(); ++i) usleep(10000);
+    ASSERT_TRUE(run.Stopped());
+    run.MakeCooked();
+    run.Type("\r");
+    size_t seen = run.screen().size();
+    run.Signal(SIGCONT);
+    ASSERT_TRUE(run.WaitFor("< OK >", seen)) << run.screen();
+    EXPECT_TRUE(run.StillRunningAfter(300));
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+    EXPECT_TRUE(run.KeysAreRaw());
+    run.Type(" ");
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
+  }
+}
+
+// Terminals that cannot place the cursor get plain lines and a prompt.
+TEST_F(HostEndToEndTest, LineModeWithoutCursorAddressing) {
+  const char* terms[] = {"dumb", nullptr};
+  for (const char* term : terms) {
+    SCOPED_TRACE(term == nullptr ? "unset" : term);
+    WriteFileBytes(ReturnFilePath(), kEarlier);
+    RunOptions options;
+    options.environment = {{"TERM", term}};
+    TerminalRun run({"Hello\nworld"}, options);
+    ASSERT_TRUE(run.WaitFor("Press Enter for OK")) << run.screen();
+    EXPECT_NE(run.screen().find("Pellory\r\n-------\r\nHello\r\nworld\r\n"),
+              std::string::npos)
+        << run.screen();
+    run.Type(" x\x1b");
+    EXPECT_TRUE(run.StillRunningAfter(800));
+    run.Type("\r");
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\nworld\n");
+    EXPECT_EQ(run.screen().find('\x1b'), std::string::npos) << run.screen();
+    EXPECT_TRUE(run.ModesAsBefore());
+  }
+}
+
+// Outside a UTF-8 locale the frame is ASCII and the text is shown in the
+// locale's character set; the return file's bytes stay the same.
+TEST_F(HostEndToEndTest, NonUtf8LocaleChangesTheDrawingNotTheFile) {
+  RunOptions options;
+  options.environment = {{"LC_ALL", "C"}};
+  TerminalRun run({"caf\xC3\xA9 \xE2\x82\xAC"
+                   "5"},
+                  options);
+  ASSERT_TRUE(run.WaitFor("< OK >"));
+  EXPECT_NE(run.screen().find("+- Pellory "), std::string::npos)
+      << run.screen();
+  EXPECT_NE(run.screen().find("| caf? ?5"), std::string::npos) << run.screen();
+  run.Type("\r");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_TRUE(std::none_of(run.screen().begin(), run.screen().end(),
+                           [](char c) { return (c & 0x80) != 0; }));
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()),
+            "Shown:caf\xE9 \xAC"
+            "5\n");
+}
+
+// A display that is named but cannot be used leaves the terminal box.
+TEST_F(HostEndToEndTest, StaleDisplayFallsBackToTheTerminal) {
+  RunOptions options;
+  options.environment = {{"DISPLAY", ":4093"}};
+  TerminalRun run({"Hello"}, options);
+  ASSERT_TRUE(run.WaitFor("< OK >")) << run.screen();
+  run.Type("\r");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
 }
 
 TEST_F(HostEndToEndTest, LongTextWrapsAndScrolls) {
@@ -219,16 +455,50 @@ TEST_F(HostEndToEndTest, LongTextWrapsAndScrolls) {
   EXPECT_NE(run.screen().find("\xE2\x94\x82 " + std::string(76, 'w') +
                               " \xE2\x94\x82"),
             std::string::npos);
+  struct Step {
+    const char* keys;
+    const char* position;
+  };
+  const Step steps[] = {
+      {"\x1b[5~", " 24-43/63 "},  // Page Up
+      {"\x1b[A", " 23-42/63 "},   // Up
+      {"k", " 22-41/63 "},       {"j", " 23-42/63 "},
+      {"\x1b[B", " 24-43/63 "},  // Down
+      {"\x1b[H", " 1-20/63 "},   // Home
+      {"\x1bOF", " 44-63/63 "},  // End, as application mode sends it
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.position);
+    size_t seen = run.screen().size();
+    run.Type(step.keys);
+    ASSERT_TRUE(run.WaitFor(step.position, seen)) << run.screen();
+  }
+  // A taller, wider window: drawn again, the token wrapped to 96 columns.
+  size_t seen = run.screen().size();
+  run.Resize(30, 100);
+  ASSERT_TRUE(run.WaitFor(" 38-63/63 ", seen)) << run.screen().substr(seen);
+  EXPECT_NE(run.screen().find(std::string(96, 'w'), seen), std::string::npos);
   run.Type("\r");
   EXPECT_EQ(run.Finish(), 0);
 }
 
 TEST_F(HostEndToEndTest, TerminalHangingUpAcknowledgesNothing) {
-  TerminalRun run({"Hello"});
-  ASSERT_TRUE(run.WaitFor("< OK >"));
-  run.HangUp();
-  EXPECT_EQ(run.Finish(), 1);
-  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+  const bool closeTerminal[] = {true, false};  // or a SIGHUP alone
+  for (bool close : closeTerminal) {
+    SCOPED_TRACE(close ? "terminal closed" : "SIGHUP");
+    TerminalRun run({"Hello"});
+    ASSERT_TRUE(run.WaitFor("< OK >"));
+    if (close) {
+      run.HangUp();
+    } else {
+      run.Signal(SIGHUP);
+    }
+    EXPECT_EQ(run.Finish(), 1);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+    if (!close) {
+      EXPECT_TRUE(run.ModesAsBefore());
+    }
+  }
 }
 
 TEST_F(HostEndToEndTest, InterruptEndsTheRunUnacknowledged) {
@@ -238,6 +508,7 @@ TEST_F(HostEndToEndTest, InterruptEndsTheRunUnacknowledged) {
   EXPECT_EQ(run.Finish(), 1000 + SIGINT);
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
   EXPECT_NE(run.screen().rfind("\x1b[?1049l"), std::string::npos);
+  EXPECT_TRUE(run.ModesAsBefore());
 }
 
 TEST_F(HostEndToEndTest, KilledWhileTheBoxIsOpenLeavesTheFile) {
@@ -270,7 +541,7 @@ TEST_F(HostEndToEndTest, UnwritableReturnFileStillEndsWithZero) {
                                                fs::perms::others_read);
        },
        [] { EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier); },
-       {true, false}},
+       DroppingPrivileges()},
       {"folder in its place",
        [] {
          fs::remove(ReturnFilePath());
@@ -300,7 +571,9 @@ TEST_F(HostEndToEndTest, UnwritableReturnFileStillEndsWithZero) {
 }
 
 TEST_F(HostEndToEndTest, ClosedStandardStreamsChangeNothing) {
-  TerminalRun run({"Hello"}, {false, true});
+  RunOptions options;
+  options.closeStandardStreams = true;
+  TerminalRun run({"Hello"}, options);
   ASSERT_TRUE(run.WaitFor("< OK >"));
   run.Type("\r");
   EXPECT_EQ(run.Finish(), 0);
@@ -340,6 +613,67 @@ TEST_F(HostEndToEndTest, MissingReturnFolderCreatesNothingAndExitsZero) {
   run.Type("\r");
   EXPECT_EQ(run.Finish(), 0);
   EXPECT_FALSE(std::filesystem::exists(ReturnFolder()));
+}
+
+// A job left running in the background after its parent ended (orphaned)
+// may not take over the terminal; it says so rather than claim the terminal
+// went away.
+TEST_F(HostEndToEndTest, OrphanedBackgroundRunSaysWhy) {
+  // Orphans come to this process, which can then wait for the program.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  int errors[2], started[2];
+  ASSERT_EQ(pipe(errors), 0);
+  ASSERT_EQ(pipe(started), 0);
+  int master = -1;
+  pid_t leader = forkpty(&master, nullptr, nullptr, nullptr);
+  if (leader == 0) {
+    // The session leader, in the terminal's foreground, stays until killed.
+    pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);  // a job of its own, in the background
+      pid_t run = fork();
+      if (run == 0) {
+        while (getppid() == job) usleep(1000);  // until orphaned
+        dup2(errors[1], 2);
+        setenv("TERM", "xterm", 1);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        if (chdir(DeviceFolder().c_str()) != 0) _exit(125);
+        execl(PELLORY_UNDER_TEST, PELLORY_UNDER_TEST, "Hello", nullptr);
+        _exit(127);
+      }
+      if (write(started[1], &run, sizeof run) != sizeof run) _exit(1);
+      _exit(0);
+    }
+    close(errors[1]);
+    close(started[1]);
+    pause();
+    _exit(0);
+  }
+  close(errors[1]);
+  close(started[1]);
+  pid_t run = -1;
+  ASSERT_EQ(read(started[0], &run, sizeof run),
+            static_cast<ssize_t>(sizeof run));
+  close(started[0]);
+  // Standard error ends when the program does.
+  std::string message;
+  char buffer[512];
+  struct pollfd wait = {errors[0], POLLIN, 0};
+  ssize_t count;
+  while (poll(&wait, 1, 20000) > 0 &&
+         (count = read(errors[0], buffer, sizeof buffer)) > 0) {
+    message.append(buffer, static_cast<size_t>(count));
+  }
+  close(errors[0]);
+  EXPECT_EQ(WaitWithTimeout(run, 1), 1);
+  kill(leader, SIGKILL);
+  WaitWithTimeout(leader, 10);
+  close(master);
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+  EXPECT_NE(message.find("background"), std::string::npos) << message;
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
 }
 
 TEST_F(HostEndToEndTest, WithoutTerminalOrDisplayNothingIsAcknowledged) {

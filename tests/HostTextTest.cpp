@@ -61,6 +61,9 @@ TEST(Utf16FromUtf8, DecodesAndKeepsStrayBytesAsLatin1) {
       {"overlong three", "\xE0\x80\xAF", u"\u00e0\u0080\u00af"},
       {"encoded surrogate", "\xED\xA0\x80", u"\u00ed\u00a0\u0080"},
       {"above U+10FFFF", "\xF4\x90\x80\x80", u"\u00f4\u0090\u0080\u0080"},
+      {"overlong four", "\xF0\x80\x80\x80", u"\u00f0\u0080\u0080\u0080"},
+      {"no such lead", "\xF5\x80\x80\x80", u"\u00f5\u0080\u0080\u0080"},
+      {"lowest four bytes", "\xF0\x90\x80\x80", u"\xD800\xDC00"},
       {"cut short", "\xE2\x82", u"\u00e2\u0082"},
       {"cut short then ascii",
        "\xE2\x82"

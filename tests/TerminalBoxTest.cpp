@@ -1,57 +1,130 @@
+// The terminal box on a pseudo-terminal of the test's own, with memory
+// running out at every allocation it makes in turn.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <new>
 #include <string>
-#include <vector>
+#include <thread>
 
-#include "HostText.h"
 #include "TerminalBox.h"
+
+// Allocations the current thread may still make before operator new fails;
+// -1: no limit. Only the box's thread sets it.
+thread_local long t_allocationsLeft = -1;
+
+void* operator new(size_t size) {
+  if (t_allocationsLeft == 0) throw std::bad_alloc();
+  if (t_allocationsLeft > 0) --t_allocationsLeft;
+  void* memory = malloc(size == 0 ? 1 : size);
+  if (memory == nullptr) throw std::bad_alloc();
+  return memory;
+}
+void operator delete(void* memory) noexcept { free(memory); }
+void operator delete(void* memory, size_t) noexcept { free(memory); }
 
 namespace {
 
-std::vector<std::string> Wrap(const std::u32string& text, int width) {
-  std::vector<std::string> lines;
-  for (const auto& line : WrapText(text, width)) {
-    lines.push_back(Utf8FromCodePoints(line));
+class Pty {
+ public:
+  Pty() {
+    struct winsize size = {24, 80, 0, 0};
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) abort();
+    tcgetattr(slave_, &before_);
   }
-  return lines;
+  ~Pty() {
+    close(master_);
+    close(slave_);
+  }
+
+  int slave() const { return slave_; }
+
+  // Reads what the box draws until it holds needle, or done is set.
+  bool ReadUntil(const std::string& needle, const std::atomic<bool>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      struct pollfd wait = {master_, POLLIN, 0};
+      if (poll(&wait, 1, 10) > 0) {
+        char buffer[4096];
+        ssize_t count = read(master_, buffer, sizeof buffer);
+        if (count > 0) screen_.append(buffer, static_cast<size_t>(count));
+      }
+      if (screen_.find(needle) != std::string::npos) return true;
+      if (done) return false;
+    }
+    return false;
+  }
+
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()),
+              static_cast<ssize_t>(keys.size()));
+  }
+
+  bool ModesAsBefore() const {
+    struct termios now = {};
+    tcgetattr(slave_, &now);
+    return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag &&
+           now.c_cflag == before_.c_cflag && now.c_lflag == before_.c_lflag &&
+           now.c_cc[VMIN] == before_.c_cc[VMIN] &&
+           now.c_cc[VTIME] == before_.c_cc[VTIME];
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  struct termios before_ = {};
+  std::string screen_;
+};
+
+// Runs the box with memory running out after allocationsLeft allocations
+// (-1: never); scrolls once the box is up, then acknowledges.
+TerminalBoxResult RunWithMemoryFor(long allocationsLeft, Pty& pty) {
+  std::u16string text;
+  for (int i = 1; i <= 60; ++i)
+    text += u"line " + std::u16string(i, u'x') + u"\n";
+  std::atomic<bool> done{false};
+  TerminalBoxResult result = TerminalBoxResult::kNoTerminal;
+  std::thread box([&] {
+    t_allocationsLeft = allocationsLeft;
+    result = ShowTerminalBoxOn(pty.slave(), text, u"Pellory");
+    t_allocationsLeft = -1;
+    done = true;
+  });
+  if (pty.ReadUntil("< OK >", done)) {
+    pty.Type("\x1b[6~");  // Page Down: the box draws again
+    if (pty.ReadUntil(" 21-40/61 ", done)) pty.Type("\r");
+  }
+  box.join();
+  return result;
 }
 
-TEST(WrapText, BreaksAtLineFeedsThenBlanksThenInsideLongTokens) {
-  struct Row {
-    std::u32string text;
-    int width;
-    std::vector<std::string> lines;
-  };
-  const Row rows[] = {
-      {U"", 10, {""}},
-      {U"Hello", 10, {"Hello"}},
-      {U"one\ntwo", 10, {"one", "two"}},
-      {U"one\r\ntwo\rthree\n", 10, {"one", "two", "three", ""}},
-      {U"the quick brown fox", 10, {"the quick", "brown fox"}},
-      {U"the quick brown fox", 9, {"the quick", "brown fox"}},
-      {U"abcdefghijklmnop", 5, {"abcde", "fghij", "klmno", "p"}},
-      {U"ab cdefghijklmnop", 5, {"ab", "cdefg", "hijkl", "mnop"}},
-      {U"hello  ", 10, {"hello  "}},
-      {U"\u00e9t\u00e9 \u20ac", 4, {"\u00e9t\u00e9", "\u20ac"}},
-      // Wide characters take two columns each.
-      {U"\U0001F600\U0001F600\U0001F600",
-       4,
-       {"\U0001F600\U0001F600", "\U0001F600"}},
-      {U"\u65e5\u672c", 1, {"\u65e5", "\u672c"}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(Utf8FromCodePoints(row.text) + " @" +
-                 std::to_string(row.width));
-    EXPECT_EQ(Wrap(row.text, row.width), row.lines);
+TEST(TerminalBoxOnPty, OutOfMemoryAnywhereRestoresTheTerminal) {
+  setenv("TERM", "xterm", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  {
+    Pty pty;
+    ASSERT_EQ(RunWithMemoryFor(-1, pty), TerminalBoxResult::kDismissed);
+    EXPECT_TRUE(pty.ModesAsBefore());
   }
-}
-
-TEST(VisibleText, ShowsControlCharactersInsteadOfActingOnThem) {
-  EXPECT_EQ(VisibleText(U"a\x1b[2Jb"), U"a\u241b[2Jb");
-  EXPECT_EQ(VisibleText(U"tab\there"), U"tab here");
-  EXPECT_EQ(VisibleText(U"\x7f\x9b\x07"), U"\u2421\uFFFD\u2407");
-  EXPECT_EQ(VisibleText(U"keep\r\nlines \\n <b>&</b> 50% @"),
-            U"keep\r\nlines \\n <b>&</b> 50% @");
+  long failures = 0;
+  for (long limit = 0; limit < 100000; ++limit) {
+    SCOPED_TRACE(limit);
+    Pty pty;
+    TerminalBoxResult result = RunWithMemoryFor(limit, pty);
+    if (result == TerminalBoxResult::kDismissed) break;
+    ASSERT_EQ(result, TerminalBoxResult::kOutOfMemory);
+    ASSERT_TRUE(pty.ModesAsBefore());
+    ++failures;
+  }
+  // Every allocation from converting the text to drawing it again failed
+  // once.
+  EXPECT_GT(failures, 10);
 }
 
 }  // namespace

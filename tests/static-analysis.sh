@@ -4,10 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-host_sources=(src/*.cpp platform/CString.cpp platform/HostText.cpp
-  platform/TerminalBox.cpp platform/PlatformPosix.cpp platform/MainPosix.cpp
-  platform/DesktopBoxModule.cpp platform/DesktopBoxNone.cpp)
-[ -f build/host/pellory-gtk-box.so ] && host_sources+=(platform/DesktopBoxGtk.cpp)
+host_sources=(src/*.cpp platform/CString.cpp platform/posix/*.cpp)
+[ -f build/host/pellory-gtk-box.so ] && host_sources+=(platform/gtk/*.cpp)
 # DesktopBoxNone.cpp is in no build when GTK is found; it is checked alone.
 failed=0
 # Prints clang-tidy's findings without its counts of suppressed warnings.
@@ -21,14 +19,14 @@ tidy -p build/host "${host_sources[@]}" || failed=1
 
 # The Windows files, against MinGW-w64's headers, as the device compiles them.
 if [ -d /usr/x86_64-w64-mingw32/include ]; then
-  tidy platform/PlatformWin32.cpp platform/MainWin32.cpp -- \
+  tidy platform/win32/*.cpp -- \
     --target=x86_64-w64-mingw32 -std=c++98 -fno-exceptions -fno-rtti \
     -Isrc -Iplatform || failed=1
 fi
 
 # useStlAlgorithm: two-line loops read more plainly than their algorithm forms.
 cppcheck --enable=warning,style,performance,portability --std=c++17 \
-  --error-exitcode=1 --inline-suppr --quiet -Isrc -Iplatform \
+  --error-exitcode=1 --inline-suppr --quiet -Isrc -Iplatform -Iplatform/posix \
   --suppress=missingIncludeSystem --suppress=useStlAlgorithm src platform
 echo "cppcheck: clean"
 

@@ -3,8 +3,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <new>
 #include <string>
 
+#include "CString.h"
 #include "DesktopBox.h"
 #include "HostText.h"
 #include "Platform.h"
@@ -29,7 +31,11 @@ bool DisplayIsNamed() {
 }  // namespace
 
 void PosixSetArguments(int argc, const char* const* argv) {
-  g_commandLine = CommandLineFromArguments(argc, argv);
+  try {
+    g_commandLine = CommandLineFromArguments(argc, argv);
+  } catch (const std::bad_alloc&) {
+    PlatformExitProcess(KIT_ABORT_EXIT_CODE);
+  }
 }
 
 void PlatformGetStartupInfo(StartupInfo* info) {
@@ -47,22 +53,27 @@ bool PlatformMessageBox(const WideChar* text, const WideChar* caption) {
       ShowDesktopBox(text, caption) == DesktopBoxResult::kDismissed) {
     return true;
   }
+  const char* why = nullptr;
   switch (ShowTerminalBox(text, caption)) {
     case TerminalBoxResult::kDismissed:
       return true;
     case TerminalBoxResult::kNoTerminal:
-      fputs(
-          "pellory: no display or terminal to show the message on; "
-          "nothing was acknowledged\n",
-          stderr);
-      return false;
-    case TerminalBoxResult::kTerminalGone:
+      why = DisplayIsNamed()
+                ? "the display could not be used and there is no terminal"
+                : "no display is named and there is no terminal";
       break;
+    case TerminalBoxResult::kBackground:
+      why =
+          "the terminal belongs to another job, and this one runs "
+          "orphaned in the background";
+      break;
+    case TerminalBoxResult::kTerminalGone:
+      why = "the terminal went away before the message was acknowledged";
+      break;
+    case TerminalBoxResult::kOutOfMemory:
+      PlatformExitProcess(KIT_ABORT_EXIT_CODE);
   }
-  fputs(
-      "pellory: the terminal went away before the message was "
-      "acknowledged; nothing was acknowledged\n",
-      stderr);
+  fprintf(stderr, "pellory: %s; nothing was acknowledged\n", why);
   return false;
 }
 

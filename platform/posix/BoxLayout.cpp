@@ -1,0 +1,356 @@
+#include "BoxLayout.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "HostText.h"
+
+namespace {
+
+int LineWidth(std::u32string_view line) {
+  int width = 0;
+  for (char32_t c : line) width += ColumnWidth(c);
+  return width;
+}
+
+// The longest start of text that fits in width columns.
+std::u32string_view CutToWidth(std::u32string_view text, int width) {
+  int used = 0;
+  size_t i = 0;
+  for (; i < text.size(); ++i) {
+    used += ColumnWidth(text[i]);
+    if (used > width) break;
+  }
+  return text.substr(0, i);
+}
+
+std::string MoveTo(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+std::string Repeat(std::string_view piece, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+// Frame pieces: box drawing for UTF-8 terminals, ASCII for the rest.
+struct Frame {
+  const char* topLeft;
+  const char* topRight;
+  const char* bottomLeft;
+  const char* bottomRight;
+  const char* horizontal;
+  const char* vertical;
+};
+constexpr Frame kUnicodeFrame = {"┌", "┐", "└", "┘", "─", "│"};
+constexpr Frame kAsciiFrame = {"+", "+", "+", "+", "-", "|"};
+
+constexpr std::string_view kButton = "< OK >";
+constexpr int kButtonWidth = 6;
+constexpr int kButtonCursor = 2;  // the cursor rests on the O
+
+// A conversion from UTF-8 to another character set, closed with the object.
+class Converter {
+ public:
+  explicit Converter(const std::string& to)
+      : handle_(iconv_open(to.c_str(), "UTF-8")) {}
+  ~Converter() {
+    if (Opened()) iconv_close(handle_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // c in the target character set, or false when it has no such character.
+  bool Convert(char32_t c, std::string* out) {
+    if (!Opened()) return false;
+    std::string in = Utf8FromCodePoints(std::u32string_view(&c, 1));
+    char buffer[16];
+    char* inPointer = in.data();
+    size_t inLeft = in.size();
+    char* outPointer = buffer;
+    size_t outLeft = sizeof buffer;
+    iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+    // A non-zero count means a character was replaced by an approximation,
+    // which would not be the character itself.
+    if (iconv(handle_, &inPointer, &inLeft, &outPointer, &outLeft) != 0 ||
+        iconv(handle_, nullptr, nullptr, &outPointer, &outLeft) != 0) {
+      return false;
+    }
+    out->append(buffer, static_cast<size_t>(outPointer - buffer));
+    return true;
+  }
+
+ private:
+  // iconv_open returns (iconv_t)-1 when it fails.
+  bool Opened() const { return reinterpret_cast<intptr_t>(handle_) != -1; }
+  iconv_t handle_;
+};
+
+bool NamesUtf8(std::string_view name) {
+  std::string lower;
+  for (char c : name) {
+    if (c != '-' && c != '_') lower += static_cast<char>(tolower(c));
+  }
+  return lower.find("utf8") != std::string::npos;
+}
+
+}  // namespace
+
+int ColumnWidth(char32_t c) {
+  if (c >= 0x20 && c < 0x7F) return 1;
+  // Widths as a UTF-8 terminal draws them, whatever locale this runs in.
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  if (utf8 == nullptr) return 1;
+  locale_t previous = uselocale(utf8);
+  int width = wcwidth(static_cast<wchar_t>(c));
+  uselocale(previous);
+  return width < 0 ? 1 : width;
+}
+
+std::u32string VisibleText(std::u32string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (char32_t c : text) {
+    char32_t shown = c;
+    if (c == '\t') {
+      shown = U' ';
+    } else if (c < 0x20 && c != '\n' && c != '\r') {
+      shown = 0x2400 + c;  // the control pictures block
+    } else if (c == 0x7F) {
+      shown = U'\u2421';
+    } else if (c >= 0x80 && c < 0xA0) {
+      shown = U'\uFFFD';  // C1 controls act in some terminals
+    }
+    out += shown;
+  }
+  return out;
+}
+
+std::vector<std::u32string> WrapText(std::u32string_view text, int width) {
+  std::vector<std::u32string> lines;
+  std::u32string current;
+  int currentWidth = 0;
+  size_t lastBlank = std::u32string::npos;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      lines.push_back(current);
+      current.clear();
+      currentWidth = 0;
+      lastBlank = std::u32string::npos;
+      continue;
+    }
+    int w = ColumnWidth(c);
+    if (!current.empty() && currentWidth + w > width) {
+      if (c == ' ') {  // the line breaks at this blank, which is dropped
+        lines.push_back(current);
+        current.clear();
+        currentWidth = 0;
+        lastBlank = std::u32string::npos;
+        continue;
+      }
+      if (lastBlank != std::u32string::npos) {
+        lines.push_back(current.substr(0, lastBlank));
+        current.erase(0, lastBlank + 1);
+      } else {
+        lines.push_back(current);
+        current.clear();
+      }
+      currentWidth = LineWidth(current);
+      lastBlank = std::u32string::npos;
+      // What followed the last blank holds no blank and may still not leave
+      // room for c.
+      if (!current.empty() && currentWidth + w > width) {
+        lines.push_back(current);
+        current.clear();
+        currentWidth = 0;
+      }
+    }
+    if (c == ' ') lastBlank = current.size();
+    current += c;
+    currentWidth += w;
+  }
+  lines.push_back(current);
+  return lines;
+}
+
+TerminalCharset TerminalCharset::FromEnvironment() {
+  locale_t named = newlocale(LC_CTYPE_MASK, "", nullptr);
+  if (named != nullptr) {
+    TerminalCharset charset(nl_langinfo_l(CODESET, named));
+    freelocale(named);
+    return charset;
+  }
+  // A locale that is named but not installed: the C library would fall back
+  // to ASCII, but a name that says UTF-8 tells what the terminal expects.
+  const char* variables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  for (const char* variable : variables) {
+    const char* value = getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      return TerminalCharset(NamesUtf8(value) ? "UTF-8" : "ANSI_X3.4-1968");
+    }
+  }
+  return TerminalCharset("ANSI_X3.4-1968");
+}
+
+TerminalCharset::TerminalCharset(std::string name)
+    : name_(std::move(name)), utf8_(NamesUtf8(name_)) {}
+
+std::u32string TerminalCharset::Representable(std::u32string_view text) const {
+  if (utf8_) return std::u32string(text);
+  Converter converter(name_);
+  std::u32string out;
+  out.reserve(text.size());
+  std::string ignored;
+  for (char32_t c : text) {
+    ignored.clear();
+    bool ascii = c < 0x80;
+    out += ascii || converter.Convert(c, &ignored) ? c : U'?';
+  }
+  return out;
+}
+
+std::string TerminalCharset::Encode(std::u32string_view text) const {
+  if (utf8_) return Utf8FromCodePoints(text);
+  Converter converter(name_);
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (!converter.Convert(c, &out)) {
+      out += '?';
+    }
+  }
+  return out;
+}
+
+BoxView::BoxView(std::u32string text, std::u32string caption,
+                 const TerminalCharset& charset)
+    : text_(std::move(text)), caption_(std::move(caption)), charset_(charset) {}
+
+const std::vector<std::u32string>& BoxView::LinesFor(int width) {
+  // Scrolling redraws often; the text is wrapped again only for a new width.
+  if (width != wrappedWidth_) {
+    lines_ = WrapText(text_, width);
+    wrappedWidth_ = width;
+    widest_ = 0;
+    for (const auto& line : lines_)
+      widest_ = std::max(widest_, LineWidth(line));
+  }
+  return lines_;
+}
+
+int BoxView::LastFirst() const {
+  return std::max(0, static_cast<int>(lines_.size()) - visible_);
+}
+
+BoxDrawing BoxView::Draw(int rows, int columns) {
+  BoxDrawing drawing;
+  std::string& out = drawing.bytes;
+  out = "\x1b[0m\x1b[2J";
+  bool bordered = columns >= kButtonWidth + 4 && rows >= 4;
+  bool bare = !bordered && columns >= kButtonWidth && rows >= 2;
+  if (!bordered && !bare) {
+    std::u32string_view note = U"Terminal too small";
+    if (LineWidth(note) > columns) note = U"Too small";
+    out += MoveTo(1, 1) + charset_.Encode(CutToWidth(note, columns)) +
+           MoveTo(1, 1);
+    drawing.showsButton = false;
+    visible_ = 0;
+    return drawing;
+  }
+
+  const Frame& frame = charset_.IsUtf8() ? kUnicodeFrame : kAsciiFrame;
+  int textRoom = bordered ? columns - 4 : columns;
+  const std::vector<std::u32string>& lines = LinesFor(textRoom);
+  int lineCount = static_cast<int>(lines.size());
+  // The blank row above the button goes first when rows are short.
+  int spacer = bordered && rows >= 5 ? 1 : 0;
+  int chrome = bordered ? 3 + spacer : 1;
+  visible_ = std::min(lineCount, rows - chrome);
+  first_ = std::clamp(first_, 0, LastFirst());
+
+  if (bordered) {
+    int captionWidth = LineWidth(caption_);
+    int innerWidth = std::max({kButtonWidth, captionWidth + 2, widest_});
+    innerWidth = std::min(innerWidth, textRoom);
+    int top = (rows - (visible_ + chrome)) / 2 + 1;
+    int left = (columns - (innerWidth + 4)) / 2 + 1;
+
+    std::u32string_view caption = CutToWidth(caption_, innerWidth - 2);
+    int captionRule = innerWidth - LineWidth(caption) - 1;
+    out += MoveTo(top, left) + frame.topLeft + frame.horizontal + " " +
+           charset_.Encode(caption) + " " +
+           Repeat(frame.horizontal, captionRule) + frame.topRight;
+    for (int k = 0; k < visible_; ++k) {
+      const std::u32string& line = lines[first_ + k];
+      out += MoveTo(top + 1 + k, left) + frame.vertical + " " +
+             charset_.Encode(line) +
+             std::string(std::max(0, innerWidth - LineWidth(line)), ' ') + " " +
+             frame.vertical;
+    }
+    int row = top + 1 + visible_;
+    if (spacer != 0) {
+      out += MoveTo(row++, left) + frame.vertical +
+             std::string(innerWidth + 2, ' ') + frame.vertical;
+    }
+    int before = (innerWidth + 2 - kButtonWidth) / 2;
+    int after = innerWidth + 2 - kButtonWidth - before;
+    out += MoveTo(row, left) + frame.vertical + std::string(before, ' ') +
+           "\x1b[7m" + std::string(kButton) + "\x1b[0m" +
+           std::string(after, ' ') + frame.vertical;
+
+    std::string position;
+    if (lineCount > visible_) {
+      position = " " + std::to_string(first_ + 1) + "-" +
+                 std::to_string(first_ + visible_) + "/" +
+                 std::to_string(lineCount) + " ";
+      if (static_cast<int>(position.size()) + 1 > innerWidth + 2) {
+        position.clear();
+      }
+    }
+    int rule = innerWidth + 2 - static_cast<int>(position.size());
+    out += MoveTo(row + 1, left) + frame.bottomLeft +
+           Repeat(frame.horizontal, rule - 1) + position + frame.horizontal +
+           frame.bottomRight;
+    out += MoveTo(row, left + 1 + before + kButtonCursor);
+    return drawing;
+  }
+
+  for (int k = 0; k < visible_; ++k) {
+    out += MoveTo(1 + k, 1) + charset_.Encode(lines[first_ + k]);
+  }
+  int buttonColumn = (columns - kButtonWidth) / 2 + 1;
+  out += MoveTo(visible_ + 1, buttonColumn) + "\x1b[7m" + std::string(kButton) +
+         "\x1b[0m" + MoveTo(visible_ + 1, buttonColumn + kButtonCursor);
+  return drawing;
+}
+
+bool BoxView::Scroll(int delta) {
+  int first = std::clamp(first_ + delta, 0, LastFirst());
+  if (first == first_) return false;
+  first_ = first;
+  return true;
+}
+
+std::string LineModeBox(std::u32string_view text, std::u32string_view caption,
+                        const TerminalCharset& charset) {
+  std::string out = charset.Encode(caption) + "\n";
+  out += std::string(static_cast<size_t>(LineWidth(caption)), '-') + "\n";
+  for (const auto& line : WrapText(text, 1 << 30)) {
+    out += charset.Encode(line) + "\n";
+  }
+  out += "Press Enter for OK: ";
+  return out;
+}

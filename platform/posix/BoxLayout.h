@@ -1,0 +1,90 @@
+// Laying out and drawing the terminal box: what goes where for a screen of
+// a given size, in the terminal's character set, as the bytes that draw it.
+#ifndef PELLORY_BOX_LAYOUT_H
+#define PELLORY_BOX_LAYOUT_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Columns a terminal gives c, as wcwidth(3) says in a UTF-8 locale: 0 for
+// combining marks, 2 for wide (East Asian, emoji) characters. Characters it
+// does not know take 1, as terminals draw them.
+int ColumnWidth(char32_t c);
+
+// Replaces what a terminal would act on instead of showing: tab becomes a
+// blank, other control characters become visible symbols, so text can never
+// move the cursor or change the terminal's state. Line feeds and carriage
+// returns stay, for WrapText.
+std::u32string VisibleText(std::u32string_view text);
+
+// Breaks text into lines of at most width columns: at every line feed
+// (carriage return, alone or before a line feed, breaks too), else at the
+// last blank that fits (the blank is dropped), else inside a token too long
+// for a line.
+std::vector<std::u32string> WrapText(std::u32string_view text, int width);
+
+// The character set the terminal expects, from the locale the environment
+// names (LC_ALL, LC_CTYPE, LANG): UTF-8, or another one, such as ASCII under
+// the C locale or ISO-8859-1, to which text is converted.
+class TerminalCharset {
+ public:
+  static TerminalCharset FromEnvironment();
+  explicit TerminalCharset(std::string name);
+
+  bool IsUtf8() const { return utf8_; }
+  // text with each character the character set cannot hold replaced by '?'.
+  std::u32string Representable(std::u32string_view text) const;
+  // text in the character set; characters it cannot hold come out as '?'.
+  std::string Encode(std::u32string_view text) const;
+
+ private:
+  std::string name_;
+  bool utf8_;
+};
+
+// Where the box is drawn on a screen, and in what shape.
+struct BoxDrawing {
+  std::string bytes;        // clears the screen, draws, parks the cursor
+  bool showsButton = true;  // false: too small to show text with the button
+};
+
+// The box on a screen of any size, scrolled to some line of its text.
+// Shapes, largest first: a bordered box with the caption in its top border
+// (10 columns and 4 rows at least); the text and the OK button alone (6 by
+// 2); below that a short note that the terminal is too small.
+class BoxView {
+ public:
+  // text and caption as VisibleText and the character set leave them.
+  BoxView(std::u32string text, std::u32string caption,
+          const TerminalCharset& charset);
+
+  // Lays the box out for rows by columns (each at least 1) and returns what
+  // draws it, with the cursor parked on the OK button.
+  BoxDrawing Draw(int rows, int columns);
+
+  // Scrolls by delta lines; true when the view moved.
+  bool Scroll(int delta);
+  // Lines a page holds in the last drawing.
+  int Page() const { return visible_ < 1 ? 1 : visible_; }
+
+ private:
+  const std::vector<std::u32string>& LinesFor(int width);
+  int LastFirst() const;
+
+  std::u32string text_;
+  std::u32string caption_;
+  const TerminalCharset& charset_;
+  std::vector<std::u32string> lines_;
+  int wrappedWidth_ = 0;
+  int widest_ = 0;  // columns of the widest wrapped line
+  int visible_ = 1;
+  int first_ = 0;
+};
+
+// The box for a terminal that cannot address the cursor: the caption, the
+// text as it stands, line by line, and a prompt, as plain lines.
+std::string LineModeBox(std::u32string_view text, std::u32string_view caption,
+                        const TerminalCharset& charset);
+
+#endif

@@ -1,0 +1,196 @@
+#include "TerminalModes.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+// Signals that arrive while the box is up. They are blocked except inside
+// ppoll, so none can slip in between a check of these flags and the wait.
+volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_hungUp = 0;
+volatile sig_atomic_t g_stopRequested = 0;
+volatile sig_atomic_t g_continued = 0;
+volatile sig_atomic_t g_ending = 0;
+
+void OnSignal(int signal) {
+  switch (signal) {
+    case SIGWINCH:
+      g_resized = 1;
+      break;
+    case SIGHUP:
+      g_hungUp = 1;
+      break;
+    case SIGTSTP:
+      g_stopRequested = 1;
+      break;
+    case SIGCONT:
+      g_continued = 1;
+      break;
+    default:
+      g_ending = signal;
+      break;
+  }
+}
+
+// Takes a flag that a signal set, clearing it.
+bool Take(volatile sig_atomic_t* flag) {
+  if (*flag == 0) return false;
+  *flag = 0;
+  return true;
+}
+
+}  // namespace
+
+Milliseconds MonotonicNow() {
+  struct timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<Milliseconds>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+TerminalEntry Terminal::Enter(bool screenMode, const char* enter,
+                              const char* leave) {
+  if (tcgetattr(fd_, &saved_) != 0) return TerminalEntry::kNotATerminal;
+  box_ = saved_;
+  box_.c_iflag &= ~(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+  if (screenMode) box_.c_oflag &= ~OPOST;
+  box_.c_cflag |= CS8;
+  // Interrupt, quit and suspend keys keep working; the signals they send
+  // are handled below.
+  box_.c_lflag &= ~(ECHO | ICANON | IEXTEN);
+  box_.c_cc[VMIN] = 1;
+  box_.c_cc[VTIME] = 0;
+
+  sigset_t handled;
+  sigemptyset(&handled);
+  struct sigaction action = {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
+    sigaction(kHandledSignals[i], nullptr, &savedActions_[i]);
+    // A signal the caller chose to ignore stays ignored.
+    if (savedActions_[i].sa_handler == SIG_IGN) continue;
+    sigaddset(&handled, kHandledSignals[i]);
+    sigaction(kHandledSignals[i], &action, nullptr);
+  }
+  sigprocmask(SIG_BLOCK, &handled, &savedMask_);
+  g_resized = g_hungUp = g_stopRequested = g_continued = g_ending = 0;
+  enter_ = enter;
+  leave_ = leave;
+  entered_ = true;
+
+  // From a background job this stops the process until it is brought to
+  // the foreground; an orphaned one gets EIO instead.
+  if (tcsetattr(fd_, TCSAFLUSH, &box_) != 0) {
+    int error = errno;
+    leave_ = "";
+    Leave();
+    return error == EIO ? TerminalEntry::kBackground
+                        : TerminalEntry::kNotATerminal;
+  }
+  Write(enter_);
+  return TerminalEntry::kEntered;
+}
+
+void Terminal::Leave() {
+  if (!entered_) return;
+  entered_ = false;
+  Write(leave_);
+  tcsetattr(fd_, TCSAFLUSH, &saved_);
+  // A hang-up comes to the session leader and the foreground group alike, so
+  // a second one may be pending, and so may a resize, a stop or a continue:
+  // they have been dealt with, and must not act once the old handling is
+  // back. Ignoring a pending signal discards it.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  const int discarded[] = {SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
+  for (int signal : discarded) sigaction(signal, &ignore, nullptr);
+  for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
+    sigaction(kHandledSignals[i], &savedActions_[i], nullptr);
+  }
+  sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
+}
+
+void Terminal::Suspend() {
+  Write(leave_);
+  tcsetattr(fd_, TCSADRAIN, &saved_);
+  kill(getpid(), SIGSTOP);
+  // Continued by now: the SIGCONT that did it has nothing more to say.
+  sigset_t continued;
+  sigemptyset(&continued);
+  sigaddset(&continued, SIGCONT);
+  struct timespec none = {};
+  sigtimedwait(&continued, nullptr, &none);
+  g_continued = 0;
+}
+
+void Terminal::Resume() {
+  tcsetattr(fd_, TCSAFLUSH, &box_);
+  Write(enter_);
+}
+
+void Terminal::Size(int* rows, int* columns) const {
+  struct winsize size = {};
+  ioctl(fd_, TIOCGWINSZ, &size);
+  *rows = size.ws_row > 0 ? size.ws_row : 24;
+  *columns = size.ws_col > 0 ? size.ws_col : 80;
+}
+
+void Terminal::Write(std::string_view bytes) const {
+  while (!bytes.empty()) {
+    ssize_t written = write(fd_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // a terminal gone away shows up in Wait
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+TerminalEvent Terminal::Wait(Milliseconds timeout, std::string* bytes) {
+  bytes->clear();
+  struct timespec limit = {};
+  limit.tv_sec = static_cast<time_t>(timeout / 1000);
+  limit.tv_nsec = static_cast<long>(timeout % 1000) * 1000000;
+  struct pollfd wait = {fd_, POLLIN, 0};
+  int ready = ppoll(&wait, 1, timeout < 0 ? nullptr : &limit, &savedMask_);
+
+  if (g_ending != 0) return TerminalEvent::kEnding;
+  if (Take(&g_hungUp)) return TerminalEvent::kHungUp;
+  if (Take(&g_stopRequested)) return TerminalEvent::kStopRequested;
+  if (Take(&g_continued)) return TerminalEvent::kContinued;
+  if (Take(&g_resized)) return TerminalEvent::kResized;
+  if (ready < 0) {
+    return errno == EINTR ? TerminalEvent::kNothing : TerminalEvent::kHungUp;
+  }
+  if (ready == 0) return TerminalEvent::kNothing;
+
+  char buffer[4096];
+  ssize_t count = read(fd_, buffer, sizeof buffer);
+  if (count > 0) {
+    bytes->assign(buffer, static_cast<size_t>(count));
+    return TerminalEvent::kInput;
+  }
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+    return TerminalEvent::kNothing;
+  }
+  // An orphaned job in the background reads EIO from a terminal that is
+  // still there; a hung-up terminal has no foreground job to name.
+  if (count < 0 && errno == EIO) {
+    pid_t foreground = tcgetpgrp(fd_);
+    if (foreground > 0 && foreground != getpgrp()) {
+      return TerminalEvent::kBackground;
+    }
+  }
+  return TerminalEvent::kHungUp;
+}
+
+void Terminal::EndBySignal() {
+  int signal = g_ending;
+  Leave();
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+  // cppcheck-suppress unreachableCode ; raise returns for a blocked signal
+  _exit(128 + signal);
+}

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "KeyReader.h"
+
+namespace {
+
+struct Chunk {
+  Milliseconds at;
+  std::string bytes;
+};
+
+// Feeds the chunks at their times, taking the keys complete before and after
+// each, then the keys that time alone completes.
+std::vector<Key> KeysOf(const std::vector<Chunk>& chunks) {
+  KeyReader reader;
+  std::vector<Key> keys;
+  auto take = [&](Milliseconds now) {
+    for (Key key = reader.Next(now); key != Key::kNone;
+         key = reader.Next(now)) {
+      keys.push_back(key);
+    }
+  };
+  Milliseconds last = 0;
+  for (const Chunk& chunk : chunks) {
+    take(chunk.at);  // what time alone completed before these bytes came
+    reader.Feed(chunk.bytes, chunk.at);
+    take(chunk.at);
+    last = chunk.at;
+  }
+  take(last + kEscapeDelay);
+  return keys;
+}
+
+std::string Repeat(const std::string& piece, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+TEST(KeyReader, OnlyEnterSpaceAndALoneEscapeAcknowledge) {
+  using K = Key;
+  struct Row {
+    const char* name;
+    std::vector<Chunk> chunks;
+    std::vector<Key> keys;
+  };
+  const Row rows[] = {
+      {"enter, space", {{0, "\r \n"}}, {K::kEnter, K::kSpace, K::kEnter}},
+      {"lone escape", {{0, "\x1b"}}, {K::kEscape}},
+      {"escape, then enter later",
+       {{0, "\x1b"}, {600, "\r"}},
+       {K::kEscape, K::kEnter}},
+      {"burst of 30 Down keys",
+       {{0, Repeat("\x1b[B", 30)}},
+       std::vector<Key>(30, K::kDown)},
+      {"burst of 500 Down keys in reads of 64 bytes",
+       [] {
+         std::string all = Repeat("\x1b[B", 500);
+         std::vector<Chunk> chunks;
+         for (size_t i = 0; i < all.size(); i += 64) {
+           chunks.push_back(
+               {static_cast<Milliseconds>(i / 64), all.substr(i, 64)});
+         }
+         return chunks;
+       }(),
+       std::vector<Key>(500, K::kDown)},
+      {"arrow split after ESC", {{0, "\x1b"}, {20, "[B"}}, {K::kDown}},
+      {"arrow split after [", {{0, "\x1b["}, {20, "B"}}, {K::kDown}},
+      {"arrow split by a slow link", {{0, "\x1b[1;"}, {400, "5A"}}, {K::kUp}},
+      {"sequence cut short", {{0, "\x1b["}}, {K::kOther}},
+      {"SS3 cut short", {{0, "\x1bO"}}, {K::kOther}},
+      {"function keys",
+       {{0, "\x1bOP\x1b[15~\x1b[24;2~"}},
+       {K::kOther, K::kOther, K::kOther}},
+      {"unknown sequence", {{0, "\x1b[99;5u"}}, {K::kOther}},
+      {"Alt with Enter, with Space",
+       {{0, "\x1b\r\x1b "}},
+       {K::kOther, K::kOther}},
+      {"escape twice", {{0, "\x1b\x1b"}}, {K::kOther}},
+      {"Alt with an arrow key", {{0, "\x1b\x1b[A"}}, {K::kOther}},
+      {"malformed sequence swallows its Enter", {{0, "\x1b[1\r"}}, {K::kOther}},
+      {"terminal answer",
+       {{0, "\x1b]11;rgb:0000/0000/0000\x07\x1bP1$r0m\x1b\\"}},
+       {K::kOther, K::kOther}},
+      {"pasted text",
+       {{0, "\x1b[200~a b\r\n\x1b"}, {5, "[20"}, {9, "1~"}},
+       {K::kOther}},
+      {"scroll keys",
+       {{0, "\x1b[A\x1bOB\x1b[5~\x1b[6~\x1b[H\x1bOF\x1b[1~\x1b[4~kj\x1b[1;5B"}},
+       {K::kUp, K::kDown, K::kPageUp, K::kPageDown, K::kHome, K::kEnd, K::kHome,
+        K::kEnd, K::kUp, K::kDown, K::kDown}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(KeysOf(row.chunks), row.keys);
+  }
+}
+
+TEST(KeyReader, ALoneEscapeWaitsForTheDelay) {
+  KeyReader reader;
+  EXPECT_EQ(reader.Timeout(0), -1);
+  reader.Feed("\x1b", 100);
+  EXPECT_EQ(reader.Next(100), Key::kNone);
+  EXPECT_EQ(reader.Timeout(100), kEscapeDelay);
+  EXPECT_EQ(reader.Next(100 + kEscapeDelay - 1), Key::kNone);
+  EXPECT_EQ(reader.Timeout(100 + kEscapeDelay - 1), 1);
+  EXPECT_EQ(reader.Next(100 + kEscapeDelay), Key::kEscape);
+  EXPECT_EQ(reader.Timeout(100 + kEscapeDelay), -1);
+}
+
+TEST(KeyReader, ResetForgetsWhatWasPending) {
+  KeyReader reader;
+  reader.Feed("\x1b", 0);
+  reader.Reset();
+  EXPECT_EQ(reader.Next(10 * kEscapeDelay), Key::kNone);
+  reader.Feed("\x1b[200~x", 0);
+  reader.Reset();
+  reader.Feed("\r", 1);
+  EXPECT_EQ(reader.Next(1), Key::kEnter);
+}
+
+}  // namespace
