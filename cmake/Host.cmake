@@ -14,12 +14,12 @@ add_pellory_logic()
 # The host's text conversions and its terminal box: key reading, layout and
 # drawing, terminal modes and signals.
 add_library(pellory_host_ui STATIC
-  platform/posix/HostText.cpp
   platform/posix/KeyReader.cpp
   platform/posix/BoxLayout.cpp
   platform/posix/TerminalModes.cpp
   platform/posix/TerminalBox.cpp)
 target_include_directories(pellory_host_ui PUBLIC platform platform/posix)
+target_link_libraries(pellory_host_ui PUBLIC pellory_host_text)
 
 include(cmake/DesktopBox.cmake)
 

@@ -10,13 +10,22 @@ add_compile_options(-Wall -Wextra -Os -fno-exceptions -fno-rtti
 add_compile_definitions(__USE_MINGW_ANSI_STDIO=0)
 add_pellory_logic()
 
+# The version Windows shows in the file's properties.
+configure_file(platform/win32/Version.rc.in Version.rc @ONLY)
 add_executable(pellory WIN32
   platform/win32/MainWin32.cpp
-  platform/win32/PlatformWin32.cpp)
+  platform/win32/PlatformWin32.cpp
+  ${CMAKE_CURRENT_BINARY_DIR}/Version.rc)
 target_link_libraries(pellory PRIVATE pellory_logic)
 # The program's own start-up is the entry point (see MainWin32.cpp), so the C
-# runtime's start-up code is left out.
-target_link_options(pellory PRIVATE -nostartfiles -Wl,-e,WinMainCRTStartup
+# runtime's start-up code is left out. On 32-bit x86 C names carry a leading
+# underscore.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(entry _WinMainCRTStartup)
+else()
+  set(entry WinMainCRTStartup)
+endif()
+target_link_options(pellory PRIVATE -nostartfiles -Wl,-e,${entry}
   -static -s -Wl,--gc-sections)
 
 # A test-only program that starts another with an exact command line.

@@ -7,9 +7,12 @@
 #include <stddef.h>
 #include <stdio.h>
 
-// Wide text is UTF-16 code units on every platform. Windows' wchar_t is one;
-// elsewhere wchar_t is 32 bits wide, so the host uses char16_t.
-#ifdef _WIN32
+// Wide text is UTF-16 code units on every platform. Where wchar_t is 16 bits
+// wide (Windows, Windows CE, and builds with -fshort-wchar, which compile as
+// the device does) it is one; elsewhere wchar_t is 32 bits wide, so the host
+// uses char16_t.
+#if defined(_WIN32) || \
+    (defined(__SIZEOF_WCHAR_T__) && __SIZEOF_WCHAR_T__ == 2)
 typedef wchar_t WideChar;
 #define WIDE(literal) L##literal
 #else

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the host build's unit and
-# end-to-end tests (terminal and desktop), the Windows program under Wine,
-# static analysis, the host suite under AddressSanitizer and UBSan, and the
-# fuzz targets for a bounded time. Installs the Debian packages it needs when
+# end-to-end tests (terminal and desktop), the 64-bit and 32-bit Windows
+# programs under Wine, the device's code and its unit tests built for 32-bit
+# ARM and run under qemu-user, static analysis, the host suite under
+# AddressSanitizer and UBSan, and the fuzz targets for a bounded time. Installs the Debian packages it needs when
 # they are missing (as root), and starts and stops whatever the tests need (a
 # virtual X display, a Wine server in a scratch prefix). Exits non-zero when
 # anything fails or cannot be run.
 #
-#   --skip-windows   leave out the Windows program and its tests under Wine
+#   --skip-windows   leave out the Windows programs and their tests under Wine
 #   FUZZ_SECONDS=N   how long each fuzz target runs (default 30)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,25 +48,52 @@ need_packages() {
     "${missing[@]}" >/dev/null
 }
 
-# The host build: its GTK 3 desktop box, and what the tests drive it with.
-need_packages cmake g++ pkg-config libgtest-dev libgtk-3-dev xvfb xdotool \
-  x11-utils imagemagick tesseract-ocr tesseract-ocr-eng fonts-dejavu-core \
-  clang clang-tidy cppcheck libclang-rt-14-dev
+# The host build: its GTK 3 desktop box, and what the tests drive it with;
+# the ARM build and its emulator.
+need_packages cmake g++ pkg-config libgtest-dev googletest libgtk-3-dev xvfb \
+  xdotool x11-utils imagemagick tesseract-ocr tesseract-ocr-eng \
+  fonts-dejavu-core clang clang-tidy cppcheck libclang-rt-14-dev \
+  g++-arm-linux-gnueabi qemu-user
 
-host_options=(-DPELLORY_WINDOWS_BUILD_DIR=)
+# Lets this machine run 32-bit x86 programs (Wine's 32-bit side) where its
+# kernel cannot: through qemu-i386, registered with binfmt_misc.
+run_32_bit_x86() {
+  /lib/ld-linux.so.2 --version >/dev/null 2>&1 && return 0
+  [ -e /proc/sys/fs/binfmt_misc/register ] ||
+    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+  [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ] ||
+    printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:F' \
+      >/proc/sys/fs/binfmt_misc/register
+  /lib/ld-linux.so.2 --version >/dev/null
+}
+
+host_options=(-DPELLORY_WINDOWS_BUILD_DIRS=)
 if [ -z "$skip_windows" ]; then
-  stage "Windows program"
-  need_packages g++-mingw-w64-x86-64 wine wine64
-  cmake --preset windows >/dev/null
-  cmake --build --preset windows
-  bench/windows-size.sh build/windows/pellory.exe
-  host_options=(-DPELLORY_WINDOWS_BUILD_DIR="$PWD/build/windows")
+  stage "Windows programs, 64-bit and 32-bit x86"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+    apt_updated=
+  fi
+  need_packages g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386
+  run_32_bit_x86
+  for preset in windows windows-i686; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset"
+  done
+  bench/windows-size.sh build/windows/pellory.exe build/windows-i686/pellory.exe
+  host_options=(-DPELLORY_WINDOWS_BUILD_DIRS="$PWD/build/windows;$PWD/build/windows-i686")
   passed
 else
-  stage "Windows program: skipped as asked (--skip-windows)"
+  stage "Windows programs: skipped as asked (--skip-windows)"
 fi
 
-stage "host build and tests$([ -z "$skip_windows" ] && echo ', Windows program under Wine')"
+stage "the device's code on 32-bit ARM (ARMv5TE) under qemu-user"
+cmake --preset arm >/dev/null
+cmake --build --preset arm
+ctest --preset arm
+passed
+
+stage "host build and tests$([ -z "$skip_windows" ] && echo ', Windows programs under Wine')"
 cmake --preset host "${host_options[@]}" >/dev/null
 cmake --build --preset host
 ctest --preset host

@@ -18,7 +18,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kWindowsBuild = PELLORY_WINDOWS_BUILD_DIR;
+// The build whose programs run: each CTest entry names one.
+const fs::path kWindowsBuild = [] {
+  const char* folder = getenv("PELLORY_WINDOWS_BUILD_DIR");
+  return fs::path(folder != nullptr ? folder : "");
+}();
+// The launcher, from the 64-bit build: it starts either build's program.
+const fs::path kLauncher = [] {
+  const char* launcher = getenv("PELLORY_WINE_LAUNCHER");
+  return fs::path(launcher != nullptr ? launcher : "");
+}();
+// Wine's 64-bit loader, named directly: Debian's wine script picks the
+// 32-bit one whenever wine32 is installed, and where this machine runs
+// 32-bit x86 code only through an emulator that one takes a minute to start.
+// A 64-bit process starting a 32-bit program still finds the 32-bit loader.
+const std::string kWine = [] {
+  const char* wine64 = "/usr/lib/wine/wine64";
+  return std::string(fs::exists(wine64) ? wine64 : "wine");
+}();
+// 32-bit programs under an emulator take a minute to start.
+const int kStartSeconds = 240;
 const char kProgram[] = "C:\\pellory\\pellory.exe";
 const char kEarlier[] =
     "Shown:an earlier, longer line from another run of the program\r\n";
@@ -37,7 +56,7 @@ class WineEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     std::string missing;
-    if (!ProgramsAvailable({"wine", "wineserver", "Xvfb", "xdotool", "import",
+    if (!ProgramsAvailable({kWine, "wineserver", "Xvfb", "xdotool", "import",
                             "convert", "tesseract"},
                            &missing)) {
       problem_ = "missing programs: " + missing;
@@ -52,12 +71,13 @@ class WineEnvironment : public ::testing::Environment {
     setenv("WINEARCH", "win64", 1);
     setenv("WINEDEBUG", "-all", 1);
     setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+    setenv("WINELOADER", kWine.c_str(), 1);
     // Wine decodes the Linux argument vector with the locale.
     setenv("LANG", "C.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     // One server for all runs instead of a cold start for each.
     RunCommand({"wineserver", "-p"}, 30);
-    if (RunCommand({"wine", "wineboot", "-i"}, 180).exitCode != 0) {
+    if (RunCommand({kWine, "wineboot", "-i"}, 180).exitCode != 0) {
       problem_ = "wineboot failed";
       return;
     }
@@ -70,14 +90,13 @@ class WineEnvironment : public ::testing::Environment {
            "\"Managed\"=\"N\"\n\"Decorated\"=\"N\"\n\n"
            "[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\n"
            "\"ShowCrashDialog\"=dword:00000000\n";
-    RunCommand({"wine", "reg", "import", settings.string()}, 60);
+    RunCommand({kWine, "reg", "import", settings.string()}, 60);
     for (const char* folder : {"pellory", "Program Files/Pellory Test"}) {
       fs::create_directories(driveC() / folder);
       fs::copy_file(kWindowsBuild / "pellory.exe",
                     driveC() / folder / "pellory.exe");
     }
-    fs::copy_file(kWindowsBuild / "launcher.exe",
-                  driveC() / "pellory" / "launcher.exe");
+    fs::copy_file(kLauncher, driveC() / "pellory" / "launcher.exe");
   }
 
   void TearDown() override {
@@ -112,31 +131,38 @@ class WineEndToEndTest : public ::testing::Test {
     std::ofstream(returnFile(), std::ios::binary) << kEarlier;
   }
 
+  // Starts program with exactly commandLine; returns the launcher's pid.
+  static pid_t Start(const std::u16string& commandLine,
+                     const std::string& program) {
+    std::ofstream(g_wine->driveC() / "command-line.txt", std::ios::binary)
+        .write(reinterpret_cast<const char*>(commandLine.data()),
+               static_cast<std::streamsize>(commandLine.size() * 2));
+    // From drive C, a path rooted at a backslash lands on drive C.
+    return Spawn(
+        {kWine, "C:\\pellory\\launcher.exe", program, "C:\\command-line.txt"},
+        g_wine->driveC().string());
+  }
+
   static fs::path returnFile() {
     return g_wine->driveC() / "IPSM" / "Halvren Plus" / "Vintrel.ret";
   }
 
   // Starts the program with exactly commandLine, reads the box when asked,
-  // and dismisses it with Enter.
+  // and dismisses it with key.
   WineRun Run(const std::u16string& commandLine, bool readText,
-              const std::string& program = kProgram) {
-    std::ofstream(g_wine->driveC() / "command-line.txt", std::ios::binary)
-        .write(reinterpret_cast<const char*>(commandLine.data()),
-               static_cast<std::streamsize>(commandLine.size() * 2));
-    // From drive C, a path rooted at a backslash lands on drive C.
-    pid_t pid = Spawn(
-        {"wine", "C:\\pellory\\launcher.exe", program, "C:\\command-line.txt"},
-        g_wine->driveC().string());
+              const std::string& program = kProgram,
+              const std::string& key = "Return") {
+    pid_t pid = Start(commandLine, program);
     WineRun run;
-    std::string window = FindWindow("Pellory");
+    std::string window = FindWindow("Pellory", kStartSeconds);
     run.boxSeen = !window.empty();
     if (run.boxSeen) {
       if (readText) run.text = ReadWindowText(window, 18, g_wine->scratch());
       // Focus first: a key sent to an unfocused Wine window lingers and
       // closes the next run's box.
-      RunCommand({"xdotool", "windowfocus", "--sync", window, "key", "Return"});
+      RunCommand({"xdotool", "windowfocus", "--sync", window, "key", key});
     }
-    run.exitCode = WaitWithTimeout(pid, 30);
+    run.exitCode = WaitWithTimeout(pid, kStartSeconds);
     return run;
   }
 };
@@ -161,7 +187,7 @@ std::u16string Utf16(const std::string& ascii) {
 
 TEST(WindowsProgram, IsSmallAndImportsOnlySystemLibraries) {
   fs::path program = kWindowsBuild / "pellory.exe";
-  EXPECT_LE(fs::file_size(program), 20480u);
+  EXPECT_LE(fs::file_size(program), 6144u);
   CommandResult dump =
       RunCommand({"x86_64-w64-mingw32-objdump", "-p", program});
   ASSERT_EQ(dump.exitCode, 0);
@@ -174,6 +200,25 @@ TEST(WindowsProgram, IsSmallAndImportsOnlySystemLibraries) {
   }
   EXPECT_EQ(imports, (std::set<std::string>{"KERNEL32.dll", "USER32.dll",
                                             "msvcrt.dll"}));
+}
+
+// The version Windows shows in the file's properties is the project's.
+TEST(WindowsProgram, CarriesTheProjectVersion) {
+  std::string bytes = ReadFileBytes(kWindowsBuild / "pellory.exe").value_or("");
+  // VS_FIXEDFILEINFO starts with this signature; the file version follows
+  // its structure version, as two 32-bit words of two 16-bit parts each.
+  size_t at = bytes.find("\xBD\x04\xEF\xFE");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_LE(at + 16, bytes.size());
+  auto part = [&](size_t offset) {
+    return std::to_string(static_cast<unsigned char>(bytes[at + offset]) |
+                          static_cast<unsigned char>(bytes[at + offset + 1])
+                              << 8);
+  };
+  EXPECT_EQ(part(10) + "." + part(8) + "." + part(14), PELLORY_VERSION);
+  EXPECT_EQ(part(12), "0");
+  EXPECT_NE(bytes.find(std::string("P\0e\0l\0l\0o\0r\0y\0", 14)),
+            std::string::npos);
 }
 
 TEST_F(WineEndToEndTest, SharedCases) {
@@ -190,6 +235,9 @@ TEST_F(WineEndToEndTest, SharedCases) {
     if (read) {
       EXPECT_NE(run.text.caption.find("Pellory"), std::string::npos)
           << run.text.caption;
+      // One button, OK, and no way to decline.
+      EXPECT_EQ(run.text.body.find("Cancel"), std::string::npos)
+          << run.text.body;
       for (const std::string& word : Words(c.onScreen)) {
         EXPECT_NE(run.text.body.find(word), std::string::npos)
             << word << " in " << run.text.body;
@@ -231,6 +279,31 @@ TEST_F(WineEndToEndTest, LongestCommandLineIsCutInTheFile) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(ReadFileBytes(returnFile()),
             "Shown:" + std::string(249, 'z') + "\r\n");
+}
+
+// Every way of closing a box with only an OK button acknowledges it (Wine
+// answers IDCANCEL for Escape where Windows answers IDOK).
+TEST_F(WineEndToEndTest, EnterAndEscapeBothAcknowledge) {
+  const char* keys[] = {"Return", "Escape", "space"};
+  for (const char* key : keys) {
+    SCOPED_TRACE(key);
+    std::ofstream(returnFile(), std::ios::binary) << kEarlier;
+    WineRun run =
+        Run(u"\"C:\\pellory\\pellory.exe\" Hello", false, kProgram, key);
+    ASSERT_TRUE(run.boxSeen);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
+  }
+}
+
+// With no display no box can be made: nothing is acknowledged.
+TEST_F(WineEndToEndTest, NoDisplayAcknowledgesNothing) {
+  std::string display = getenv("DISPLAY");
+  unsetenv("DISPLAY");
+  pid_t pid = Start(u"\"C:\\pellory\\pellory.exe\" Hi", kProgram);
+  setenv("DISPLAY", display.c_str(), 1);
+  EXPECT_EQ(WaitWithTimeout(pid, kStartSeconds), 1);
+  EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
 }
 
 TEST_F(WineEndToEndTest, MissingReturnFolderCreatesNothingAndExitsZero) {
