@@ -11,8 +11,7 @@
 // wide (Windows, Windows CE, and builds with -fshort-wchar, which compile as
 // the device does) it is one; elsewhere wchar_t is 32 bits wide, so the host
 // uses char16_t.
-#if defined(_WIN32) || \
-    (defined(__SIZEOF_WCHAR_T__) && __SIZEOF_WCHAR_T__ == 2)
+#if defined(_WIN32) || (defined(__SIZEOF_WCHAR_T__) && __SIZEOF_WCHAR_T__ == 2)
 typedef wchar_t WideChar;
 #define WIDE(literal) L##literal
 #else
