@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -199,6 +200,15 @@ WindowText ReadWindowText(const std::string& window, int captionHeight,
               "+repage", "-scale", "300%", bodyImage});
   text.body =
       FoldSpace(RunCommand({"tesseract", bodyImage, "-", "--psm", "6"}).output);
+  int buttonsTop = std::max(captionHeight, height - kButtonRowHeight);
+  std::string buttonsImage = scratchFolder + "/buttons.png";
+  RunCommand({"convert", shot, "-crop",
+              std::to_string(width) + "x" +
+                  std::to_string(height - buttonsTop) + "+0+" +
+                  std::to_string(buttonsTop),
+              "+repage", "-scale", "300%", buttonsImage});
+  text.buttons = FoldSpace(
+      RunCommand({"tesseract", buttonsImage, "-", "--psm", "6"}).output);
   return text;
 }
 

@@ -63,7 +63,11 @@ WindowGeometry GetWindowGeometry(const std::string& window);
 struct WindowText {
   std::string caption;
   std::string body;
+  std::string buttons;  // the bottom kButtonRowHeight pixels alone
 };
+// A button row: read apart from the body, which OCR reads as one block of
+// text and so misses the buttons in.
+const int kButtonRowHeight = 40;
 WindowText ReadWindowText(const std::string& window, int captionHeight,
                           const std::string& scratchFolder);
 

@@ -96,7 +96,17 @@ passed
 stage "host build and tests$([ -z "$skip_windows" ] && echo ', Windows programs under Wine')"
 cmake --preset host "${host_options[@]}" >/dev/null
 cmake --build --preset host
-ctest --preset host
+# The 32-bit Windows suite spends most of its time waiting for an emulated
+# Wine to start, so it runs beside the other stages and is awaited at the end.
+slow=WineEndToEnd.windows-i686
+slow_log=$(mktemp)
+slow_pid=
+trap '[ -z "$slow_pid" ] || kill "$slow_pid" 2>/dev/null || true' EXIT
+if [ -z "$skip_windows" ]; then
+  ctest --preset host -R "^$slow\$" >"$slow_log" 2>&1 &
+  slow_pid=$!
+fi
+ctest --preset host -E "^$slow\$"
 passed
 
 stage "static analysis"
@@ -126,6 +136,17 @@ for target in StartUpFuzzer ReturnFileFuzzer; do
   rm -rf "$corpus" "$corpus.log"
 done
 passed
+
+if [ -n "$slow_pid" ]; then
+  stage "the 32-bit Windows program under Wine"
+  status=0
+  wait "$slow_pid" || status=$?
+  slow_pid=
+  cat "$slow_log"
+  rm -f "$slow_log"
+  [ "$status" -eq 0 ] || { echo "$slow: failed" >&2; exit 1; }
+  passed
+fi
 
 echo
 echo "stages: $stages passed, 0 failed"

@@ -235,9 +235,11 @@ TEST_F(WineEndToEndTest, SharedCases) {
     if (read) {
       EXPECT_NE(run.text.caption.find("Pellory"), std::string::npos)
           << run.text.caption;
-      // One button, OK, and no way to decline.
-      EXPECT_EQ(run.text.body.find("Cancel"), std::string::npos)
-          << run.text.body;
+      // One button, OK, and no way to decline. (OCR reads Cancel in a
+      // button row; "OK", two letters, it does not read reliably.)
+      std::string buttons = run.text.buttons;
+      for (char& c : buttons) c = static_cast<char>(tolower(c));
+      EXPECT_EQ(buttons.find("cancel"), std::string::npos) << run.text.buttons;
       for (const std::string& word : Words(c.onScreen)) {
         EXPECT_NE(run.text.body.find(word), std::string::npos)
             << word << " in " << run.text.body;
