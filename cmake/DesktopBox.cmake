@@ -18,8 +18,16 @@ if(PELLORY_GTK AND GTK3_FOUND)
     PREFIX "" OUTPUT_NAME pellory-gtk-box)
   target_link_libraries(pellory_gtk_box PRIVATE pellory_host_ui PkgConfig::GTK3)
   add_library(pellory_desktop_box STATIC platform/posix/DesktopBoxModule.cpp)
+  # Installed, the module lies in a private folder under the library
+  # folder, found from the program's own folder, so that a moved install
+  # still finds it; in the build tree it lies beside the program.
+  include(GNUInstallDirs)
+  set(PELLORY_MODULE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/pellory)
+  file(RELATIVE_PATH module_from_program ${CMAKE_INSTALL_FULL_BINDIR}
+    ${CMAKE_INSTALL_FULL_LIBDIR}/pellory)
   target_compile_definitions(pellory_desktop_box PRIVATE
-    PELLORY_DESKTOP_MODULE="${PELLORY_DESKTOP_MODULE}")
+    PELLORY_DESKTOP_MODULE="${PELLORY_DESKTOP_MODULE}"
+    PELLORY_MODULE_FROM_PROGRAM="${module_from_program}")
   target_link_libraries(pellory_desktop_box PUBLIC ${CMAKE_DL_LIBS})
   add_dependencies(pellory_desktop_box pellory_gtk_box)
 else()

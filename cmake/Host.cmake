@@ -34,6 +34,7 @@ function(pellory_host_program name root)
 endfunction()
 
 pellory_host_program(pellory "${RETURN_FILE_ROOT}")
+include(cmake/Install.cmake)
 
 option(PELLORY_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 if(PELLORY_FUZZ)

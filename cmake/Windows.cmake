@@ -31,3 +31,17 @@ target_link_options(pellory PRIVATE -nostartfiles -Wl,-e,${entry}
 # A test-only program that starts another with an exact command line.
 add_executable(launcher tests/wine/Launcher.cpp)
 target_link_options(launcher PRIVATE -municode -static -s)
+
+# The release: a zip with the program, the README and the licence.
+install(TARGETS pellory RUNTIME DESTINATION .)
+install(FILES README.md LICENSE CHANGELOG.md DESTINATION .)
+set(CPACK_PACKAGE_NAME pellory)
+set(CPACK_PACKAGE_VENDOR "The Pellory authors")
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(CPACK_SYSTEM_NAME windows-x86)
+else()
+  set(CPACK_SYSTEM_NAME windows-x64)
+endif()
+set(CPACK_GENERATOR ZIP)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+include(CPack)

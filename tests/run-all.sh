@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the host build's unit and
 # end-to-end tests (terminal and desktop), the 64-bit and 32-bit Windows
 # programs under Wine, the device's code and its unit tests built for 32-bit
-# ARM and run under qemu-user, static analysis, the host suite under
+# ARM and run under qemu-user, the install and the Debian and Windows
+# packages, static analysis, the host suite under
 # AddressSanitizer and UBSan, and the fuzz targets for a bounded time. Installs the Debian packages it needs when
 # they are missing (as root), and starts and stops whatever the tests need (a
 # virtual X display, a Wine server in a scratch prefix). Exits non-zero when
@@ -53,7 +54,7 @@ need_packages() {
 need_packages cmake g++ pkg-config libgtest-dev googletest libgtk-3-dev xvfb \
   xdotool x11-utils imagemagick tesseract-ocr tesseract-ocr-eng \
   fonts-dejavu-core clang clang-tidy cppcheck libclang-rt-14-dev \
-  g++-arm-linux-gnueabi qemu-user
+  g++-arm-linux-gnueabi qemu-user lintian dpkg-dev
 
 # Lets this machine run 32-bit x86 programs (Wine's 32-bit side) where its
 # kernel cannot: through qemu-i386, registered with binfmt_misc.
@@ -107,6 +108,16 @@ if [ -z "$skip_windows" ]; then
   slow_pid=$!
 fi
 ctest --preset host -E "^$slow\$"
+passed
+
+stage "install and packages"
+cmake --preset package >/dev/null
+cmake --build --preset package
+if [ -z "$skip_windows" ]; then
+  tests/package-test.sh build/windows build/windows-i686
+else
+  tests/package-test.sh
+fi
 passed
 
 stage "static analysis"

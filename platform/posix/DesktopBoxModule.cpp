@@ -1,5 +1,5 @@
-// Shows the desktop box through the module beside the program, loaded only
-// now: linking GTK into the program would slow every start on a terminal.
+// Shows the desktop box through its module, loaded only now: linking GTK into
+// the program would slow every start on a terminal.
 #include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>
@@ -16,11 +16,18 @@ DesktopBoxResult ShowDesktopBox(std::u16string_view text,
   char self[PATH_MAX];
   ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) return DesktopBoxResult::kUnavailable;
-  std::string path(self, static_cast<size_t>(length));
-  path.erase(path.rfind('/') + 1);
-  path += PELLORY_DESKTOP_MODULE;
+  std::string folder(self, static_cast<size_t>(length));
+  folder.erase(folder.rfind('/') + 1);
 
-  void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  // Where an install puts it, then beside the program, as in the build tree.
+  const std::string candidates[] = {
+      folder + PELLORY_MODULE_FROM_PROGRAM "/" PELLORY_DESKTOP_MODULE,
+      folder + PELLORY_DESKTOP_MODULE};
+  void* module = nullptr;
+  for (const std::string& path : candidates) {
+    module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (module != nullptr) break;
+  }
   if (module == nullptr) return DesktopBoxResult::kUnavailable;
   auto entry = reinterpret_cast<DesktopBoxEntry>(
       dlsym(module, PELLORY_STRINGIFY(PELLORY_DESKTOP_BOX_ENTRY)));

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Checks what is shipped: an install moved to another folder still finds its
+# desktop box module (the dialog shows under a virtual display), the Debian
+# package builds and lintian finds no errors in it, and each Windows zip holds
+# the program, the README and the licence.
+#   tests/package-test.sh [WINDOWS-BUILD ...]
+# Needs the package build (cmake --preset package && cmake --build --preset
+# package) and the named Windows builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scratch=$(mktemp -d)
+xvfb=
+cleanup() {
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+fail() { echo "package test: $*" >&2; exit 1; }
+
+# Installed, then moved: the program finds its module from its own folder.
+cmake --install build/package --prefix "$scratch/installed" >/dev/null
+mv "$scratch/installed" "$scratch/moved"
+[ -f "$scratch/moved/bin/pellory" ] || fail "no program in bin/"
+find "$scratch/moved/lib" -path '*/pellory/pellory-gtk-box.so' | grep -q . ||
+  fail "no module in a private folder under the library folder"
+[ -f "$scratch/moved/share/man/man1/pellory.1.gz" ] || fail "no manual page"
+
+exec 3>"$scratch/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+xvfb=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n 1 "$scratch/display")"
+# No terminal: only the desktop box can show the text.
+setsid "$scratch/moved/bin/pellory" "Installed and moved" </dev/null \
+  >/dev/null 2>"$scratch/errors" &
+program=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Pellory$' | tail -n 1) ||
+  fail "the moved install showed no dialog: $(cat "$scratch/errors")"
+xdotool windowfocus --sync "$window" key Return
+status=0
+wait "$program" || status=$?
+[ "$status" -eq 0 ] || fail "the moved install ended with $status"
+echo "moved install: dialog shown and dismissed"
+
+# The Debian package, as lintian sees it.
+(cd build/package && cpack -G DEB >/dev/null)
+deb=$(ls build/package/pellory_*.deb)
+lintian --fail-on error --info "$deb"
+echo "$deb: lintian finds no errors"
+
+# Each Windows build's zip.
+for build in "$@"; do
+  (cd "$build" && cpack -G ZIP >/dev/null)
+  zip=$(ls "$build"/pellory-*.zip)
+  listing=$(cmake -E tar tf "$zip")
+  for file in pellory.exe README.md LICENSE; do
+    grep -qx "$file" <<<"$listing" || fail "$zip lacks $file"
+  done
+  echo "$zip: $(tr '\n' ' ' <<<"$listing")"
+done

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the program and runs it once with the given text, as the script
+# runtime would, then prints its exit code and the return file it wrote.
+#   tools/run.sh TEXT...
+# Installs the Debian packages the build needs when they are missing (as
+# root): a compiler and CMake, and GTK 3 for the desktop box when a display
+# is named. The return file goes below build/run/device, not the machine's
+# root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake make g++ pkg-config)
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  packages+=(libgtk-3-dev)
+fi
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' ||
+    missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages: ${missing[*]}; run as root, or install them" >&2
+    exit 2
+  fi
+  echo "installing ${missing[*]}" >&2
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+    --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+cmake --preset run >/dev/null
+cmake --build --preset run --target pellory >/dev/null
+folder="build/run/device/IPSM/Halvren Plus"
+mkdir -p "$folder"
+rm -f "$folder/Vintrel.ret"
+status=0
+build/run/pellory "$@" || status=$?
+echo "exit code: $status"
+if [ -f "$folder/Vintrel.ret" ]; then
+  echo "$folder/Vintrel.ret:"
+  cat "$folder/Vintrel.ret"
+else
+  echo "$folder/Vintrel.ret: not written"
+fi
