@@ -206,9 +206,10 @@ WindowText ReadWindowText(const std::string& window, int captionHeight,
               std::to_string(width) + "x" +
                   std::to_string(height - buttonsTop) + "+0+" +
                   std::to_string(buttonsTop),
-              "+repage", "-scale", "300%", buttonsImage});
+              "+repage", "-resize", "300%", buttonsImage});
+  // Buttons are scattered words, not a block of text.
   text.buttons = FoldSpace(
-      RunCommand({"tesseract", buttonsImage, "-", "--psm", "6"}).output);
+      RunCommand({"tesseract", buttonsImage, "-", "--psm", "11"}).output);
   return text;
 }
 
