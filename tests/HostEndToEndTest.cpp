@@ -173,6 +173,20 @@ class TerminalRun {
     cooked.c_iflag |= ICRNL;
     tcsetattr(master_, TCSANOW, &cooked);
   }
+  // Waits until what was typed has reached the terminal's input queue: the
+  // kernel passes it on from the master side a little later.
+  bool InputQueued() const {
+    int slave = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    if (slave < 0) return false;
+    int queued = 0;
+    for (int i = 0; i < 500 && queued == 0; ++i) {
+      if (ioctl(slave, FIONREAD, &queued) != 0) break;
+      if (queued == 0) usleep(2000);
+    }
+    close(slave);
+    return queued > 0;
+  }
+
   bool KeysAreRaw() const {
     struct termios now = {};
     tcgetattr(master_, &now);
@@ -374,6 +388,7 @@ TEST_F(HostEndToEndTest, StopAndContinueDrawAgainAndDiscardWhatWasTyped) {
     ASSERT_TRUE(run.Stopped());
     run.MakeCooked();
     run.Type("\r");
+    ASSERT_TRUE(run.InputQueued());
     size_t seen = run.screen().size();
     run.Signal(SIGCONT);
     ASSERT_TRUE(run.WaitFor("< OK >", seen)) << run.screen();

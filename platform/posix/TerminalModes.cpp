@@ -155,6 +155,14 @@ TerminalEvent Terminal::Wait(Milliseconds timeout, std::string* bytes) {
   limit.tv_nsec = static_cast<long>(timeout % 1000) * 1000000;
   struct pollfd wait = {fd_, POLLIN, 0};
   int ready = ppoll(&wait, 1, timeout < 0 ? nullptr : &limit, &savedMask_);
+  int error = errno;
+  // ppoll runs a handler only when it returns EINTR: a signal that came
+  // together with input (a continue, with a key typed while stopped) would
+  // wait behind it. Unblocking for a moment lets it in before the input is
+  // read.
+  sigset_t boxMask;
+  sigprocmask(SIG_SETMASK, &savedMask_, &boxMask);
+  sigprocmask(SIG_SETMASK, &boxMask, nullptr);
 
   if (g_ending != 0) return TerminalEvent::kEnding;
   if (Take(&g_hungUp)) return TerminalEvent::kHungUp;
@@ -162,7 +170,7 @@ TerminalEvent Terminal::Wait(Milliseconds timeout, std::string* bytes) {
   if (Take(&g_continued)) return TerminalEvent::kContinued;
   if (Take(&g_resized)) return TerminalEvent::kResized;
   if (ready < 0) {
-    return errno == EINTR ? TerminalEvent::kNothing : TerminalEvent::kHungUp;
+    return error == EINTR ? TerminalEvent::kNothing : TerminalEvent::kHungUp;
   }
   if (ready == 0) return TerminalEvent::kNothing;
 
