@@ -102,9 +102,10 @@ cmake --build --preset host
 slow=WineEndToEnd.windows-i686
 slow_log=$(mktemp)
 slow_pid=
-trap '[ -z "$slow_pid" ] || kill "$slow_pid" 2>/dev/null || true' EXIT
+# Its own process group, so that a failure elsewhere ends all of it.
+trap '[ -z "$slow_pid" ] || kill -- -"$slow_pid" 2>/dev/null || true' EXIT
 if [ -z "$skip_windows" ]; then
-  ctest --preset host -R "^$slow\$" >"$slow_log" 2>&1 &
+  setsid ctest --preset host -R "^$slow\$" >"$slow_log" 2>&1 &
   slow_pid=$!
 fi
 ctest --preset host -E "^$slow\$"
