@@ -67,6 +67,19 @@ int WaitWithTimeout(pid_t pid, int timeoutSeconds) {
   return -1;
 }
 
+bool EndedWithin(pid_t pid, int seconds, int* exitCode) {
+  auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  while (Clock::now() < deadline) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      *exitCode = ExitCodeOf(status);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 CommandResult RunCommand(const std::vector<std::string>& argv,
                          int timeoutSeconds, const std::string& cwd) {
   int out[2];

@@ -26,6 +26,10 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& cwd = "");
 // Waits for pid to end; kills it and returns -1 after timeoutSeconds.
 int WaitWithTimeout(pid_t pid, int timeoutSeconds);
 
+// Waits up to seconds for pid to end, leaving it running if it does not;
+// stores its exit code (as ExitCodeOf) when it ended.
+bool EndedWithin(pid_t pid, int seconds, int* exitCode);
+
 // Runs argv to its end, collecting standard output.
 CommandResult RunCommand(const std::vector<std::string>& argv,
                          int timeoutSeconds = 60, const std::string& cwd = "");

@@ -159,8 +159,14 @@ class WineEndToEndTest : public ::testing::Test {
     if (run.boxSeen) {
       if (readText) run.text = ReadWindowText(window, 18, g_wine->scratch());
       // Focus first: a key sent to an unfocused Wine window lingers and
-      // closes the next run's box.
-      RunCommand({"xdotool", "windowfocus", "--sync", window, "key", key});
+      // closes the next run's box. An emulated 32-bit Wine can map the box
+      // before it takes keys, so the key is pressed again until the program
+      // ends.
+      for (int attempt = 0; attempt < kStartSeconds / 10; ++attempt) {
+        RunCommand({"xdotool", "windowfocus", "--sync", window, "key", key},
+                   10);
+        if (EndedWithin(pid, 10, &run.exitCode)) return run;
+      }
     }
     run.exitCode = WaitWithTimeout(pid, kStartSeconds);
     return run;
