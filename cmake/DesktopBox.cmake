@@ -13,7 +13,9 @@ if(PELLORY_GTK)
 endif()
 
 if(PELLORY_GTK AND GTK3_FOUND)
-  add_library(pellory_gtk_box MODULE platform/gtk/DesktopBoxGtk.cpp)
+  add_library(pellory_gtk_box MODULE platform/gtk/DesktopBoxGtk.cpp
+    platform/gtk/DisplayText.cpp)
+  target_include_directories(pellory_gtk_box PRIVATE platform/gtk)
   set_target_properties(pellory_gtk_box PROPERTIES
     PREFIX "" OUTPUT_NAME pellory-gtk-box)
   target_link_libraries(pellory_gtk_box PRIVATE pellory_host_ui PkgConfig::GTK3)

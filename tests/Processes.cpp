@@ -210,7 +210,7 @@ WindowText ReadWindowText(const std::string& window, int captionHeight,
               std::to_string(width) + "x" +
                   std::to_string(height - captionHeight) + "+0+" +
                   std::to_string(captionHeight),
-              "+repage", "-scale", "300%", bodyImage});
+              "+repage", "-resize", "300%", bodyImage});
   text.body =
       FoldSpace(RunCommand({"tesseract", bodyImage, "-", "--psm", "6"}).output);
   int buttonsTop = std::max(captionHeight, height - kButtonRowHeight);

@@ -3,10 +3,15 @@
 // program loads only when a display is named, so that runs on a terminal do
 // not pay for loading GTK.
 #include <gtk/gtk.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "DesktopBox.h"
+#include "DisplayText.h"
 #include "HostText.h"
 
 namespace {
@@ -15,36 +20,181 @@ namespace {
 constexpr int kTextWidthChars = 60;
 // Text taller than this scrolls, so the OK button always stays on screen.
 constexpr int kMaxTextHeight = 400;
+constexpr int kBorder = 12;
+// What a window manager's frame and title bar may add around the dialog.
+constexpr int kFrameAllowance = 48;
+// Texts up to this many characters are measured, so that a short one gets a
+// box as narrow and as low as itself, as a label would; longer ones take the
+// full width, and the full height when their start does.
+constexpr size_t kMeasuredLength = 2048;
 
-std::string Utf8(std::u16string_view text) {
-  return Utf8FromCodePoints(CodePointsFromUtf16(text));
+[[noreturn]] void DisplayLost() {
+  fputs(
+      "pellory: the connection to the display was lost while the message was "
+      "shown; nothing was acknowledged\n",
+      stderr);
+  _exit(1);
 }
 
-// The label itself when it fits kMaxTextHeight, else the label in a
-// scrolled window of that height. A scrolled window costs a noticeable part
-// of the start-up, so short texts go without.
-GtkWidget* FitOnScreen(GtkWidget* label) {
-  int width = 0;
-  int height = 0;
-  gtk_widget_show(label);  // hidden widgets measure as empty
-  gtk_widget_get_preferred_width(label, nullptr, &width);
-  gtk_widget_get_preferred_height_for_width(label, width, nullptr, &height);
-  if (height <= kMaxTextHeight) return label;
+// GDK reports a lost display connection as a message, on X11 and Wayland
+// alike, and then ends the process itself; the user gets this program's line
+// instead of the toolkit's.
+void OnToolkitMessage(const gchar* domain, GLogLevelFlags level,
+                      const gchar* message, gpointer) {
+  if (strstr(message, "display") != nullptr ||
+      strstr(message, "X server") != nullptr ||
+      strstr(message, "compositor") != nullptr) {
+    DisplayLost();
+  }
+  g_log_default_handler(domain, level, message, nullptr);
+}
+
+// The part of the screen a window may take, on the monitor the dialog will
+// be centred on.
+GdkRectangle WorkArea() {
+  GdkRectangle area = {0, 0, 1024, 768};
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor != nullptr) gdk_monitor_get_workarea(monitor, &area);
+  return area;
+}
+
+struct Box {
+  DisplayText shown;
+  GtkTextBuffer* buffer = nullptr;
+};
+
+std::string UserSelection(const Box& box) {
+  GtkTextIter from;
+  GtkTextIter to;
+  if (!gtk_text_buffer_get_selection_bounds(box.buffer, &from, &to)) return "";
+  return Utf8FromCodePoints(UserText(box.shown, gtk_text_iter_get_offset(&from),
+                                     gtk_text_iter_get_offset(&to)));
+}
+
+// Copying gives the user's own text, without the characters added for the
+// view.
+void OnCopy(GtkTextView* view, gpointer data) {
+  g_signal_stop_emission_by_name(view, "copy-clipboard");
+  std::string text = UserSelection(*static_cast<Box*>(data));
+  gtk_clipboard_set_text(
+      gtk_widget_get_clipboard(GTK_WIDGET(view), GDK_SELECTION_CLIPBOARD),
+      text.data(), static_cast<gint>(text.size()));
+}
+
+// The same for the primary selection, which the buffer would otherwise fill
+// with the view's text.
+void OnPrimaryRequested(GtkClipboard*, GtkSelectionData* data, guint,
+                        gpointer box) {
+  std::string text = UserSelection(*static_cast<Box*>(box));
+  gtk_selection_data_set_text(data, text.data(),
+                              static_cast<gint>(text.size()));
+}
+
+void OnSelectionMoved(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark,
+                      gpointer box) {
+  if (mark != gtk_text_buffer_get_insert(buffer) &&
+      mark != gtk_text_buffer_get_selection_bound(buffer)) {
+    return;
+  }
+  if (!gtk_text_buffer_get_has_selection(buffer)) return;
+  static const GtkTargetEntry kText[] = {
+      {const_cast<gchar*>("UTF8_STRING"), 0, 0},
+      {const_cast<gchar*>("text/plain;charset=utf-8"), 0, 0}};
+  gtk_clipboard_set_with_data(gtk_clipboard_get(GDK_SELECTION_PRIMARY), kText,
+                              G_N_ELEMENTS(kText), OnPrimaryRequested, nullptr,
+                              box);
+}
+
+void OnViewRealized(GtkWidget* view, gpointer box) {
+  GtkTextBuffer* buffer = static_cast<Box*>(box)->buffer;
+  gtk_text_buffer_remove_selection_clipboard(
+      buffer, gtk_widget_get_clipboard(view, GDK_SELECTION_PRIMARY));
+  g_signal_connect(buffer, "mark-set", G_CALLBACK(OnSelectionMoved), box);
+}
+
+// The text in a read-only view that lays out paragraph by paragraph, drawn on
+// the dialog's own background like a label's, in a scrolled window no taller
+// than maxHeight.
+GtkWidget* TextArea(std::u16string_view text, int maxWidth, int maxHeight,
+                    Box* box) {
+  GtkWidget* view = gtk_text_view_new();
+  PangoFontMetrics* metrics = pango_context_get_metrics(
+      gtk_widget_get_pango_context(view), nullptr, nullptr);
+  int charWidth = std::max(
+      1, pango_font_metrics_get_approximate_char_width(metrics) / PANGO_SCALE);
+  int lineHeight = std::max(1, (pango_font_metrics_get_ascent(metrics) +
+                                pango_font_metrics_get_descent(metrics)) /
+                                   PANGO_SCALE);
+  pango_font_metrics_unref(metrics);
+
+  int width = std::min(kTextWidthChars * charWidth, maxWidth);
+  // A run this long may not fit on a line even in wide letters.
+  size_t longRun = static_cast<size_t>(std::max(1, width / charWidth * 2 / 3));
+  box->shown = MakeDisplayText(CodePointsFromUtf16(text), longRun);
+  std::string utf8 = Utf8FromCodePoints(box->shown.text);
+
+  // The view learns its height only as it lays out, after the dialog is on
+  // screen; the start of the text is measured here instead, so that the
+  // dialog is mapped at its final size, centred.
+  int height = maxHeight;
+  {
+    size_t measured = std::min(box->shown.text.size(), kMeasuredLength);
+    std::string start = Utf8FromCodePoints(
+        std::u32string_view(box->shown.text).substr(0, measured));
+    PangoLayout* layout = gtk_widget_create_pango_layout(view, start.c_str());
+    int natural = 0;
+    pango_layout_get_pixel_size(layout, &natural, nullptr);
+    if (measured == box->shown.text.size()) {
+      // One pixel more for the cursor the view keeps room for.
+      width = std::min(width, natural + 1);
+    }
+    pango_layout_set_width(layout, width * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    int startHeight = 0;
+    pango_layout_get_pixel_size(layout, nullptr, &startHeight);
+    g_object_unref(layout);
+    if (measured == box->shown.text.size() || startHeight > maxHeight) {
+      height = std::min(startHeight, maxHeight);
+    }
+  }
+  height = std::max(height, lineHeight);
+
+  // The text goes in as plain text, never as markup: whatever the script
+  // passes is shown exactly as typed.
+  box->buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+  gtk_text_buffer_set_text(box->buffer, utf8.data(),
+                           static_cast<gint>(utf8.size()));
+  gtk_text_view_set_editable(GTK_TEXT_VIEW(view), FALSE);
+  gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(view), FALSE);
+  gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD_CHAR);
+  gtk_widget_set_size_request(view, width, -1);
+  g_signal_connect(view, "copy-clipboard", G_CALLBACK(OnCopy), box);
+  g_signal_connect(view, "realize", G_CALLBACK(OnViewRealized), box);
+
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(
+      css, "textview, textview text { background-color: transparent; }", -1,
+      nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(view),
+                                 GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
 
   GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller),
                                  GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
-  // Without these the scroller takes the label's minimum size, one word wide.
-  gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scroller),
-                                                  TRUE);
   gtk_scrolled_window_set_propagate_natural_height(
       GTK_SCROLLED_WINDOW(scroller), TRUE);
-  gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller),
-                                             kMaxTextHeight);
+  gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroller),
+                                             height);
+  gtk_scrolled_window_set_max_content_height(
+      GTK_SCROLLED_WINDOW(scroller), std::max(height, maxHeight));
   // A scroll bar of its own, beside the text rather than over it.
   gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroller),
                                             FALSE);
-  gtk_container_add(GTK_CONTAINER(scroller), label);
+  gtk_container_add(GTK_CONTAINER(scroller), view);
   return scroller;
 }
 
@@ -52,43 +202,44 @@ GtkWidget* FitOnScreen(GtkWidget* label) {
 
 extern "C" DesktopBoxResult PELLORY_DESKTOP_BOX_ENTRY(
     std::u16string_view text, std::u16string_view caption) {
+  // The same name, window class and Wayland application id whatever name
+  // the program was started by, so window manager rules keep matching.
+  g_set_prgname("pellory");
   if (!gtk_init_check(nullptr, nullptr)) return DesktopBoxResult::kUnavailable;
+  g_log_set_handler("Gdk", G_LOG_LEVEL_MESSAGE, OnToolkitMessage, nullptr);
 
   GtkWidget* dialog = gtk_dialog_new();
-  gtk_window_set_title(GTK_WINDOW(dialog), Utf8(caption).c_str());
+  gtk_window_set_title(
+      GTK_WINDOW(dialog),
+      Utf8FromCodePoints(CodePointsFromUtf16(caption)).c_str());
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
   gtk_window_set_type_hint(GTK_WINDOW(dialog), GDK_WINDOW_TYPE_HINT_DIALOG);
+  // What assistive technology announces for a message box.
+  atk_object_set_role(gtk_widget_get_accessible(dialog), ATK_ROLE_ALERT);
 
-  // The text goes in as plain text, never as markup: whatever the script
-  // passes is shown exactly as typed.
-  GtkWidget* label = gtk_label_new(nullptr);
-  gtk_label_set_text(GTK_LABEL(label), Utf8(text).c_str());
-  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-  // Breaks inside a token too long for a line instead of running off screen.
-  gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
-  // ... without adding a hyphen the text does not hold, which would mislead
-  // in paths and codes.
-  PangoAttrList* attributes = pango_attr_list_new();
-  pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
-  gtk_label_set_attributes(GTK_LABEL(label), attributes);
-  pango_attr_list_unref(attributes);
-  gtk_label_set_max_width_chars(GTK_LABEL(label), kTextWidthChars);
-  gtk_label_set_selectable(GTK_LABEL(label), TRUE);
-  gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-  gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
-
-  GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
-  gtk_container_set_border_width(GTK_CONTAINER(content), 12);
-  gtk_box_pack_start(GTK_BOX(content), FitOnScreen(label), TRUE, TRUE, 0);
-
-  GtkWidget* ok =
-      gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK);
+  // The label in the user's language, from GTK's own translations.
+  GtkWidget* ok = gtk_dialog_add_button(
+      GTK_DIALOG(dialog), g_dgettext("gtk30", "_OK"), GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  int buttonHeight = 0;
+  gtk_widget_get_preferred_height(ok, nullptr, &buttonHeight);
+
+  GdkRectangle area = WorkArea();
+  // Outlives the dialog's handlers, which the clipboard may call late.
+  static Box box;
+  GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+  gtk_container_set_border_width(GTK_CONTAINER(content), kBorder);
+  gtk_box_pack_start(
+      GTK_BOX(content),
+      TextArea(text, area.width - 2 * kBorder - kFrameAllowance,
+               std::min(kMaxTextHeight, area.height - buttonHeight -
+                                            3 * kBorder - kFrameAllowance),
+               &box),
+      TRUE, TRUE, 0);
   gtk_widget_show_all(dialog);
-  // A selectable label would take the focus and select its text; Enter and
-  // Space belong to the OK button.
+  // Enter and Space belong to the OK button.
   gtk_widget_grab_focus(ok);
 
   // Any response counts as dismissal: OK, Enter, Space, Escape or the

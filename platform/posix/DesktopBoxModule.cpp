@@ -2,6 +2,7 @@
 // the program would slow every start on a terminal.
 #include <dlfcn.h>
 #include <limits.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <string>
@@ -12,10 +13,15 @@
 #define PELLORY_STRINGIFY(name) PELLORY_STRINGIFY2(name)
 
 DesktopBoxResult ShowDesktopBox(std::u16string_view text,
-                                std::u16string_view caption) {
+                                std::u16string_view caption,
+                                char (&problem)[kLoadProblemSize]) {
+  problem[0] = '\0';
   char self[PATH_MAX];
   ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return DesktopBoxResult::kUnavailable;
+  if (length <= 0) {
+    snprintf(problem, kLoadProblemSize, "the program's own path is unknown");
+    return DesktopBoxResult::kNotLoaded;
+  }
   std::string folder(self, static_cast<size_t>(length));
   folder.erase(folder.rfind('/') + 1);
 
@@ -27,11 +33,21 @@ DesktopBoxResult ShowDesktopBox(std::u16string_view text,
   for (const std::string& path : candidates) {
     module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (module != nullptr) break;
+    bool present = access(path.c_str(), F_OK) == 0;
+    // A module that is there but will not load is the one to report;
+    // otherwise the install's place, where it should have been.
+    if (problem[0] == '\0' || present) {
+      snprintf(problem, kLoadProblemSize, "%s", dlerror());
+    }
+    if (present) break;
   }
-  if (module == nullptr) return DesktopBoxResult::kUnavailable;
+  if (module == nullptr) return DesktopBoxResult::kNotLoaded;
   auto entry = reinterpret_cast<DesktopBoxEntry>(
       dlsym(module, PELLORY_STRINGIFY(PELLORY_DESKTOP_BOX_ENTRY)));
+  if (entry == nullptr) {
+    snprintf(problem, kLoadProblemSize, "%s", dlerror());
+    return DesktopBoxResult::kNotLoaded;
+  }
   // GTK cannot be unloaded safely, so the module stays.
-  return entry != nullptr ? entry(text, caption)
-                          : DesktopBoxResult::kUnavailable;
+  return entry(text, caption);
 }

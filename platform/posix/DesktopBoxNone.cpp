@@ -1,6 +1,7 @@
 // Builds without a desktop toolkit show the terminal box only.
 #include "DesktopBox.h"
 
-DesktopBoxResult ShowDesktopBox(std::u16string_view, std::u16string_view) {
+DesktopBoxResult ShowDesktopBox(std::u16string_view, std::u16string_view,
+                                char (&)[kLoadProblemSize]) {
   return DesktopBoxResult::kUnavailable;
 }

@@ -49,16 +49,33 @@ ModuleHandle PlatformModuleHandle() { return nullptr; }
 const WideChar* PlatformCommandLine() { return g_commandLine.c_str(); }
 
 bool PlatformMessageBox(const WideChar* text, const WideChar* caption) {
-  if (DisplayIsNamed() &&
-      ShowDesktopBox(text, caption) == DesktopBoxResult::kDismissed) {
-    return true;
+  char problem[kLoadProblemSize] = "";
+  bool notLoaded = false;
+  if (DisplayIsNamed()) {
+    switch (ShowDesktopBox(text, caption, problem)) {
+      case DesktopBoxResult::kDismissed:
+        return true;
+      case DesktopBoxResult::kNotLoaded:
+        notLoaded = true;
+        break;
+      case DesktopBoxResult::kUnavailable:
+        break;
+    }
   }
   const char* why = nullptr;
   switch (ShowTerminalBox(text, caption)) {
     case TerminalBoxResult::kDismissed:
+      // Said once the terminal box is gone, so that it stays readable.
+      if (notLoaded) {
+        fprintf(stderr,
+                "pellory: the desktop box could not be loaded (%s); the "
+                "message was shown on the terminal\n",
+                problem);
+      }
       return true;
     case TerminalBoxResult::kNoTerminal:
-      why = DisplayIsNamed()
+      why = notLoaded ? "there is no terminal"
+            : DisplayIsNamed()
                 ? "the display could not be used and there is no terminal"
                 : "no display is named and there is no terminal";
       break;
@@ -73,7 +90,14 @@ bool PlatformMessageBox(const WideChar* text, const WideChar* caption) {
     case TerminalBoxResult::kOutOfMemory:
       PlatformExitProcess(KIT_ABORT_EXIT_CODE);
   }
-  fprintf(stderr, "pellory: %s; nothing was acknowledged\n", why);
+  if (notLoaded) {
+    fprintf(stderr,
+            "pellory: the desktop box could not be loaded (%s), and %s; "
+            "nothing was acknowledged\n",
+            problem, why);
+  } else {
+    fprintf(stderr, "pellory: %s; nothing was acknowledged\n", why);
+  }
   return false;
 }
 
