@@ -139,6 +139,7 @@ GtkWidget* TextArea(std::u16string_view text, int maxWidth, int maxHeight,
   // screen; the start of the text is measured here instead, so that the
   // dialog is mapped at its final size, centred.
   int height = maxHeight;
+  bool fits = false;
   {
     size_t measured = std::min(box->shown.text.size(), kMeasuredLength);
     std::string start = Utf8FromCodePoints(
@@ -158,6 +159,7 @@ GtkWidget* TextArea(std::u16string_view text, int maxWidth, int maxHeight,
     if (measured == box->shown.text.size() || startHeight > maxHeight) {
       height = std::min(startHeight, maxHeight);
     }
+    fits = measured == box->shown.text.size() && startHeight <= maxHeight;
   }
   height = std::max(height, lineHeight);
 
@@ -182,6 +184,12 @@ GtkWidget* TextArea(std::u16string_view text, int maxWidth, int maxHeight,
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
 
+  // A scrolled window costs a noticeable part of the start-up, so text that
+  // fits goes without.
+  if (fits) {
+    gtk_widget_set_size_request(view, width, height);
+    return view;
+  }
   GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller),
                                  GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
@@ -189,8 +197,8 @@ GtkWidget* TextArea(std::u16string_view text, int maxWidth, int maxHeight,
       GTK_SCROLLED_WINDOW(scroller), TRUE);
   gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroller),
                                              height);
-  gtk_scrolled_window_set_max_content_height(
-      GTK_SCROLLED_WINDOW(scroller), std::max(height, maxHeight));
+  gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller),
+                                             std::max(height, maxHeight));
   // A scroll bar of its own, beside the text rather than over it.
   gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroller),
                                             FALSE);
