@@ -2,6 +2,11 @@
 # not turned off), otherwise none, and the host build shows the terminal box
 # only.
 set(PELLORY_DESKTOP_MODULE pellory-gtk-box.so)
+
+# The desktop box's text as its view holds it: plain C++, tested without GTK.
+add_library(pellory_display_text STATIC platform/gtk/DisplayText.cpp)
+target_include_directories(pellory_display_text PUBLIC platform/gtk)
+target_link_libraries(pellory_display_text PUBLIC pellory_host_ui)
 if(PELLORY_GTK)
   find_package(PkgConfig QUIET)
   if(PkgConfig_FOUND)
@@ -13,12 +18,11 @@ if(PELLORY_GTK)
 endif()
 
 if(PELLORY_GTK AND GTK3_FOUND)
-  add_library(pellory_gtk_box MODULE platform/gtk/DesktopBoxGtk.cpp
-    platform/gtk/DisplayText.cpp)
-  target_include_directories(pellory_gtk_box PRIVATE platform/gtk)
+  add_library(pellory_gtk_box MODULE platform/gtk/DesktopBoxGtk.cpp)
   set_target_properties(pellory_gtk_box PROPERTIES
     PREFIX "" OUTPUT_NAME pellory-gtk-box)
-  target_link_libraries(pellory_gtk_box PRIVATE pellory_host_ui PkgConfig::GTK3)
+  target_link_libraries(pellory_gtk_box PRIVATE pellory_display_text
+    PkgConfig::GTK3)
   add_library(pellory_desktop_box STATIC platform/posix/DesktopBoxModule.cpp)
   # Installed, the module lies in a private folder under the library
   # folder, found from the program's own folder, so that a moved install
