@@ -1,12 +1,21 @@
 // Runs the real host program on a virtual X display, as a desktop user would
-// meet it: the GTK dialog, found, read back by OCR and dismissed by keys.
+// meet it: the GTK dialog, found, read back by OCR and dismissed by keys; and
+// as assistive technology meets it, through AT-SPI, on X11 and on a Wayland
+// compositor where no input can be injected.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "DeviceFolder.h"
 #include "Processes.h"
@@ -22,10 +31,18 @@ class DisplayEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     if (!ProgramsAvailable(
-            {"Xvfb", "xdotool", "xprop", "import", "convert", "tesseract"},
+            {"Xvfb", "xdotool", "xprop", "import", "convert", "tesseract",
+             "weston", "dbus-run-session", "localedef"},
             &missing_)) {
       return;
     }
+    if (RunCommand({"/usr/bin/python3", "-c", "import pyatspi"}).exitCode !=
+        0) {
+      missing_ = "python3-pyatspi";
+      return;
+    }
+    // The accessibility bridge on: each AT-SPI run brings its own bus.
+    unsetenv("NO_AT_BRIDGE");
     display_ = std::make_unique<VirtualDisplay>();
   }
   void TearDown() override { display_.reset(); }
@@ -50,16 +67,127 @@ std::string Repeat(const std::string& piece, int count) {
 }
 
 // The program started away from any terminal, so the desktop box is the only
-// one it can show.
-pid_t StartProgram(const std::string& text) {
+// one it can show; standard error goes to errorFile when one is named.
+pid_t StartProgram(const std::vector<std::string>& argv,
+                   const std::string& errorFile = "") {
+  std::vector<char*> args = Argv(argv);
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
     if (chdir(DeviceFolder().c_str()) != 0) _exit(125);
-    execl(PELLORY_UNDER_TEST, PELLORY_UNDER_TEST, text.c_str(), nullptr);
+    if (!errorFile.empty()) {
+      int error = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(error, 2);
+    }
+    execv(args[0], args.data());
     _exit(127);
   }
   return pid;
+}
+
+pid_t StartProgram(const std::string& text) {
+  return StartProgram({PELLORY_UNDER_TEST, text});
+}
+
+// Sets or unsets environment variables for a scope.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(
+      const std::vector<std::pair<std::string, std::optional<std::string>>>&
+          changes) {
+    for (const auto& [name, value] : changes) {
+      const char* old = getenv(name.c_str());
+      saved_.emplace_back(name,
+                          old ? std::optional<std::string>(old) : std::nullopt);
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// What AT-SPI showed of the program's dialog, with the button named press
+// pressed through it, and how the program ended.
+struct AccessibleRun {
+  std::multimap<std::string, std::string> seen;  // role, name, button, exit
+  std::string text;                              // of the text widget
+  std::string Get(const std::string& key) const {
+    auto found = seen.find(key);
+    return found == seen.end() ? "" : found->second;
+  }
+};
+
+AccessibleRun RunAccessibly(const std::vector<std::string>& arguments,
+                            const std::string& press,
+                            const std::string& scratch) {
+  std::string textFile = scratch + "/accessible-text";
+  std::vector<std::string> command = {
+      "dbus-run-session", "--",  "/usr/bin/python3", PELLORY_ACCESSIBLE_BOX,
+      "pellory",          "240", textFile,           press,
+      PELLORY_UNDER_TEST};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  CommandResult result = RunCommand(command, 300, DeviceFolder().string());
+  AccessibleRun run;
+  std::istringstream lines(result.output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    size_t equals = line.find('=');
+    if (equals != std::string::npos) {
+      run.seen.emplace(line.substr(0, equals), line.substr(equals + 1));
+    }
+  }
+  run.text = ReadFileBytes(textFile).value_or("");
+  return run;
+}
+
+// Weston with its headless backend: a Wayland compositor with no screen,
+// keyboard or pointer, named in WAYLAND_DISPLAY (and DISPLAY unset) while it
+// runs.
+class HeadlessCompositor {
+ public:
+  HeadlessCompositor()
+      : socket_("pellory-test-" + std::to_string(getpid())),
+        environment_({{"XDG_RUNTIME_DIR", runtime_.path().string()},
+                      {"DISPLAY", std::nullopt},
+                      {"WAYLAND_DISPLAY", socket_}}) {
+    chmod(runtime_.path().c_str(), 0700);
+    pid_ = Spawn({"weston", "--backend=headless-backend.so",
+                  "--socket=" + socket_, "--idle-time=0"});
+    for (int i = 0; i < 200 && !running(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ~HeadlessCompositor() {
+    kill(pid_, SIGTERM);
+    WaitWithTimeout(pid_, 10);
+  }
+  bool running() const { return fs::exists(runtime_.path() / socket_); }
+
+ private:
+  ScratchFolder runtime_;
+  std::string socket_;
+  ScopedEnvironment environment_;
+  pid_t pid_ = -1;
+};
+
+std::string Lines(const std::string& text) {
+  size_t count = 0;
+  for (char c : text) count += c == '\n';
+  return std::to_string(count) + " line(s): " + text;
 }
 
 class DesktopEndToEndTest : public ::testing::Test {
@@ -143,6 +271,148 @@ TEST_F(DesktopEndToEndTest,
   setenv("DISPLAY", saved.c_str(), 1);
   EXPECT_EQ(WaitWithTimeout(pid, 20), 1);
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+}
+
+TEST_F(DesktopEndToEndTest, LongTextsStayOnASmallScreenAndShowBothEnds) {
+  std::string words;
+  while (words.size() < 131000) words += "the quick brown fox jumps ";
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+  };
+  std::vector<std::string> parts(12, words);
+  parts.front() = "Begin " + words;
+  parts.back() = words + "Finish";
+  const Row rows[] = {
+      {"32,767-character token", {"Begin" + Repeat("Middle", 5450) + "Finish"}},
+      {"1.5 MB in 12 arguments", parts},
+  };
+  VirtualDisplay small("320x240x24");
+  ASSERT_TRUE(small.running());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFileBytes(ReturnFilePath(), kEarlier);
+    std::vector<std::string> argv = {PELLORY_UNDER_TEST};
+    argv.insert(argv.end(), row.arguments.begin(), row.arguments.end());
+    pid_t pid = StartProgram(argv);
+    std::string window = FindWindow("Pellory", 120);
+    ASSERT_NE(window, "");
+    WindowGeometry g = GetWindowGeometry(window);
+    EXPECT_GT(g.width, 100);
+    EXPECT_GT(g.height, 60);
+    EXPECT_GE(g.x, 0);
+    EXPECT_GE(g.y, 0);
+    EXPECT_LE(g.x + g.width, 320);
+    EXPECT_LE(g.y + g.height, 240);
+    WindowText top = ReadWindowText(window, 0, scratch_.path().string());
+    EXPECT_NE(top.body.find("Begin"), std::string::npos) << top.body;
+    EXPECT_NE(top.buttons.find("OK"), std::string::npos) << top.buttons;
+    // To the text, then to its end.
+    RunCommand({"xdotool", "windowfocus", "--sync", window, "key", "shift+Tab",
+                "ctrl+End"});
+    WindowText end = ReadWindowText(window, 0, scratch_.path().string());
+    EXPECT_NE(end.body.find("Finish"), std::string::npos) << end.body;
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+    RunCommand({"xdotool", "windowfocus", "--sync", window, "key", "Escape"});
+    EXPECT_EQ(WaitWithTimeout(pid, 120), 0);
+    std::string joined;
+    for (const std::string& argument : row.arguments) {
+      joined += (joined.empty() ? "" : " ") + argument;
+    }
+    // The file holds what fits the device's 255-character line.
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()),
+              ("Shown:" + joined).substr(0, 255) + "\n");
+  }
+}
+
+TEST_F(DesktopEndToEndTest, AssistiveTechnologyMeetsAnAlertWithItsText) {
+  const std::string text = "Disk C:\\temp is full, caf\xc3\xa9 <b>go</b>?";
+  AccessibleRun run = RunAccessibly({text}, "OK", scratch_.path().string());
+  EXPECT_EQ(run.Get("role"), "alert");
+  EXPECT_EQ(run.Get("name"), "Pellory");
+  EXPECT_EQ(run.text, text);
+  EXPECT_EQ(run.seen.count("button"), 1u);
+  EXPECT_EQ(run.Get("button"), "OK");
+  EXPECT_EQ(run.Get("exit"), "0");
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()),
+            "Shown:Disk C:\\temp is full, caf\xe9 <b>go</b>?\n");
+}
+
+TEST_F(DesktopEndToEndTest, OkSpeaksTheUsersLanguageFromGtksTranslations) {
+  // A Spanish locale of this test's own, made without installing anything.
+  fs::path locales = scratch_.path() / "locales";
+  fs::create_directories(locales);
+  CommandResult made = RunCommand({"localedef", "-i", "es_ES", "-f", "UTF-8",
+                                   (locales / "es_ES.UTF-8").string()});
+  ASSERT_EQ(made.exitCode, 0) << "localedef es_ES.UTF-8";
+  ScopedEnvironment spanish({{"LOCPATH", locales.string()},
+                             {"LANG", "es_ES.UTF-8"},
+                             {"LC_ALL", std::nullopt},
+                             {"LANGUAGE", std::nullopt}});
+  AccessibleRun run =
+      RunAccessibly({"Hola"}, "Aceptar", scratch_.path().string());
+  EXPECT_EQ(run.Get("button"), "Aceptar");
+  EXPECT_EQ(run.Get("exit"), "0");
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hola\n");
+}
+
+TEST_F(DesktopEndToEndTest, WindowClassIsPelloryWhateverNameStartsIt) {
+  fs::path other = scratch_.path() / "show-message";
+  fs::create_symlink(PELLORY_UNDER_TEST, other);
+  pid_t pid = StartProgram({other.string(), "Through a link"});
+  std::string window = FindWindow("Pellory");
+  ASSERT_NE(window, "");
+  EXPECT_EQ(RunCommand({"xprop", "-id", window, "WM_CLASS"}).output,
+            "WM_CLASS(STRING) = \"pellory\", \"Pellory\"\n");
+  RunCommand({"xdotool", "windowfocus", "--sync", window, "key", "Return"});
+  EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Through a link\n");
+}
+
+TEST_F(DesktopEndToEndTest, ShownAndDismissedOnAWaylandCompositor) {
+  HeadlessCompositor wayland;
+  ASSERT_TRUE(wayland.running()) << "weston did not start";
+  AccessibleRun run =
+      RunAccessibly({"Hello Wayland"}, "OK", scratch_.path().string());
+  EXPECT_EQ(run.Get("role"), "alert");
+  EXPECT_EQ(run.text, "Hello Wayland");
+  EXPECT_EQ(run.Get("exit"), "0");
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello Wayland\n");
+}
+
+TEST_F(DesktopEndToEndTest, ModuleThatWillNotLoadIsNamedInOneLine) {
+  // The program moved away from its module, with a broken one beside it.
+  fs::path program = scratch_.path() / "pellory";
+  fs::copy_file(PELLORY_UNDER_TEST, program);
+  fs::path module = scratch_.path() / "pellory-gtk-box.so";
+  WriteFileBytes(module, std::string(200, 'x'));
+  std::string errors = (scratch_.path() / "errors").string();
+  pid_t pid = StartProgram({program.string(), "Hello"}, errors);
+  EXPECT_EQ(WaitWithTimeout(pid, 20), 1);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+  std::string said = ReadFileBytes(errors).value_or("");
+  EXPECT_EQ(
+      Lines(said),
+      Lines("pellory: the desktop box could not be loaded (" + module.string() +
+            ": invalid ELF header), and there is no "
+            "terminal; nothing was acknowledged\n"));
+}
+
+TEST_F(DesktopEndToEndTest,
+       DisplayLostWhileShownIsOneLineAndNoAcknowledgement) {
+  std::string errors = (scratch_.path() / "errors").string();
+  pid_t pid;
+  {
+    VirtualDisplay doomed;
+    ASSERT_TRUE(doomed.running());
+    pid = StartProgram({PELLORY_UNDER_TEST, "Hello"}, errors);
+    ASSERT_NE(FindWindow("Pellory"), "");
+  }
+  EXPECT_EQ(WaitWithTimeout(pid, 20), 1);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+  EXPECT_EQ(Lines(ReadFileBytes(errors).value_or("")),
+            Lines("pellory: the connection to the display was lost while the "
+                  "message was shown; nothing was acknowledged\n"));
 }
 
 }  // namespace

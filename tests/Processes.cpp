@@ -118,12 +118,15 @@ bool ProgramsAvailable(const std::vector<std::string>& names,
   return missing->empty();
 }
 
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay(const std::string& screen) {
+  const char* previous = getenv("DISPLAY");
+  hadDisplay_ = previous != nullptr;
+  if (hadDisplay_) previousDisplay_ = previous;
   int number[2];
   if (pipe(number) != 0) return;
   // -noreset: without it every client start pays for a server reset.
-  pid_ = SpawnWithOutput({"Xvfb", "-displayfd", "3", "-screen", "0",
-                          "1024x768x24", "-nolisten", "tcp", "-noreset"},
+  pid_ = SpawnWithOutput({"Xvfb", "-displayfd", "3", "-screen", "0", screen,
+                          "-nolisten", "tcp", "-noreset"},
                          "", -1, number[1]);
   close(number[1]);
   std::string display;
@@ -142,11 +145,16 @@ VirtualDisplay::VirtualDisplay() {
   setenv("DISPLAY", (":" + display).c_str(), 1);
 }
 
-VirtualDisplay::~VirtualDisplay() {
+void VirtualDisplay::Stop() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   WaitWithTimeout(pid_, 10);
-  unsetenv("DISPLAY");
+  pid_ = -1;
+  if (hadDisplay_) {
+    setenv("DISPLAY", previousDisplay_.c_str(), 1);
+  } else {
+    unsetenv("DISPLAY");
+  }
 }
 
 std::string FindWindow(const std::string& title, int timeoutSeconds) {

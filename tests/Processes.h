@@ -38,18 +38,24 @@ CommandResult RunCommand(const std::vector<std::string>& argv,
 bool ProgramsAvailable(const std::vector<std::string>& names,
                        std::string* missing);
 
-// An Xvfb server on a free display number, named in DISPLAY while it runs.
+// An Xvfb server on a free display number with one screen of the given
+// size, named in DISPLAY while it runs; the DISPLAY before it comes back when
+// it stops.
 class VirtualDisplay {
  public:
-  VirtualDisplay();
-  ~VirtualDisplay();
+  explicit VirtualDisplay(const std::string& screen = "1024x768x24");
+  ~VirtualDisplay() { Stop(); }
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
   bool running() const { return pid_ > 0; }
+  // Ends the server, as when a display goes away under its clients.
+  void Stop();
 
  private:
   pid_t pid_ = -1;
+  bool hadDisplay_ = false;
+  std::string previousDisplay_;
 };
 
 // The id of the newest window titled exactly title, waiting up to

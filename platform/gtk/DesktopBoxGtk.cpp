@@ -3,6 +3,9 @@
 // program loads only when a display is named, so that runs on a terminal do
 // not pay for loading GTK.
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -36,17 +39,29 @@ constexpr size_t kMeasuredLength = 2048;
   _exit(1);
 }
 
-// GDK reports a lost display connection as a message, on X11 and Wayland
-// alike, and then ends the process itself; the user gets this program's line
-// instead of the toolkit's.
-void OnToolkitMessage(const gchar* domain, GLogLevelFlags level,
-                      const gchar* message, gpointer) {
-  if (strstr(message, "display") != nullptr ||
-      strstr(message, "X server") != nullptr ||
-      strstr(message, "compositor") != nullptr) {
+#ifdef GDK_WINDOWING_X11
+int OnXConnectionLost(Display*) { DisplayLost(); }
+#endif
+
+// On Wayland GDK reports a lost connection as a message of its own and then
+// ends the process itself; the user gets this program's line instead.
+GLogWriterOutput OnToolkitLog(GLogLevelFlags level, const GLogField* fields,
+                              gsize count, gpointer) {
+  const char* domain = "";
+  const char* message = "";
+  for (gsize i = 0; i < count; ++i) {
+    if (strcmp(fields[i].key, "GLIB_DOMAIN") == 0) {
+      domain = static_cast<const char*>(fields[i].value);
+    } else if (strcmp(fields[i].key, "MESSAGE") == 0) {
+      message = static_cast<const char*>(fields[i].value);
+    }
+  }
+  if ((level & G_LOG_LEVEL_MESSAGE) != 0 && strcmp(domain, "Gdk") == 0 &&
+      (strstr(message, "display") != nullptr ||
+       strstr(message, "compositor") != nullptr)) {
     DisplayLost();
   }
-  g_log_default_handler(domain, level, message, nullptr);
+  return g_log_writer_default(level, fields, count, nullptr);
 }
 
 // The part of the screen a window may take, on the monitor the dialog will
@@ -214,7 +229,13 @@ extern "C" DesktopBoxResult PELLORY_DESKTOP_BOX_ENTRY(
   // the program was started by, so window manager rules keep matching.
   g_set_prgname("pellory");
   if (!gtk_init_check(nullptr, nullptr)) return DesktopBoxResult::kUnavailable;
-  g_log_set_handler("Gdk", G_LOG_LEVEL_MESSAGE, OnToolkitMessage, nullptr);
+  g_log_set_writer_func(OnToolkitLog, nullptr, nullptr);
+#ifdef GDK_WINDOWING_X11
+  // Xlib calls this when the X server goes away, and ends the process after.
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+    XSetIOErrorHandler(OnXConnectionLost);
+  }
+#endif
 
   GtkWidget* dialog = gtk_dialog_new();
   gtk_window_set_title(
