@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the host build's unit and
-# end-to-end tests (terminal and desktop), the 64-bit and 32-bit Windows
-# programs under Wine, the device's code and its unit tests built for 32-bit
-# ARM and run under qemu-user, the install and the Debian and Windows
-# packages, static analysis, the host suite under
-# AddressSanitizer and UBSan, and the fuzz targets for a bounded time. Installs the Debian packages it needs when
-# they are missing (as root), and starts and stops whatever the tests need (a
-# virtual X display, a Wine server in a scratch prefix). Exits non-zero when
-# anything fails or cannot be run.
+# end-to-end tests (terminal, and desktop on X11, on Wayland and through
+# AT-SPI), the 64-bit and 32-bit Windows programs under Wine, the device's
+# code and its unit tests built for 32-bit ARM and run under qemu-user, the
+# install and the Debian and Windows packages, static analysis, the host
+# suite under AddressSanitizer and UBSan, and the fuzz targets for a bounded
+# time. Installs the Debian packages it needs when they are missing (as
+# root); the tests start and stop what they need (virtual X displays, a
+# headless Wayland compositor, session buses, a Wine server in a scratch
+# prefix). Exits non-zero when anything fails or cannot be run.
 #
 #   --skip-windows   leave out the Windows programs and their tests under Wine
 #   FUZZ_SECONDS=N   how long each fuzz target runs (default 30)
@@ -55,6 +56,11 @@ need_packages cmake g++ pkg-config libgtest-dev googletest libgtk-3-dev xvfb \
   xdotool x11-utils imagemagick tesseract-ocr tesseract-ocr-eng \
   fonts-dejavu-core clang clang-tidy cppcheck libclang-rt-14-dev \
   g++-arm-linux-gnueabi qemu-user lintian dpkg-dev
+# The desktop box under Wayland and through assistive technology, and in
+# Spanish: a headless compositor, a session bus with the accessibility bus
+# and GTK's bridge to it, the AT-SPI client, and the locale sources.
+need_packages weston dbus dbus-daemon at-spi2-core libatk-adaptor \
+  python3-pyatspi locales
 
 # Lets this machine run 32-bit x86 programs (Wine's 32-bit side) where its
 # kernel cannot: through qemu-i386, registered with binfmt_misc.
