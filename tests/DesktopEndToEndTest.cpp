@@ -89,6 +89,20 @@ pid_t StartProgram(const std::string& text) {
   return StartProgram({PELLORY_UNDER_TEST, text});
 }
 
+// The dialog's window once it is mapped: GTK names its window before it
+// shows it, and keys sent to a window not yet mapped are lost.
+std::string FindDialog(int timeoutSeconds = 60) {
+  CommandResult found = RunCommand(
+      {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Pellory$"},
+      timeoutSeconds);
+  std::istringstream lines(found.output);
+  std::string line, last;
+  while (std::getline(lines, line)) {
+    if (!line.empty()) last = line;
+  }
+  return last;
+}
+
 // Sets or unsets environment variables for a scope.
 class ScopedEnvironment {
  public:
@@ -208,7 +222,7 @@ TEST_F(DesktopEndToEndTest, KeysDismissTheModalDialogAndTheFileIsWritten) {
     SCOPED_TRACE(key);
     WriteFileBytes(ReturnFilePath(), kEarlier);
     pid_t pid = StartProgram("Hello desktop");
-    std::string window = FindWindow("Pellory");
+    std::string window = FindDialog();
     ASSERT_NE(window, "");
     std::string properties =
         RunCommand(
@@ -245,7 +259,7 @@ TEST_F(DesktopEndToEndTest, TextIsShownLiterallyAndFitsOnScreen) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     pid_t pid = StartProgram(row.text);
-    std::string window = FindWindow("Pellory");
+    std::string window = FindDialog();
     ASSERT_NE(window, "");
     WindowText text = ReadWindowText(window, 0, scratch_.path().string());
     for (const std::string& word : row.onScreen) {
@@ -295,7 +309,7 @@ TEST_F(DesktopEndToEndTest, LongTextsStayOnASmallScreenAndShowBothEnds) {
     std::vector<std::string> argv = {PELLORY_UNDER_TEST};
     argv.insert(argv.end(), row.arguments.begin(), row.arguments.end());
     pid_t pid = StartProgram(argv);
-    std::string window = FindWindow("Pellory", 120);
+    std::string window = FindDialog(240);
     ASSERT_NE(window, "");
     WindowGeometry g = GetWindowGeometry(window);
     EXPECT_GT(g.width, 100);
@@ -310,7 +324,14 @@ TEST_F(DesktopEndToEndTest, LongTextsStayOnASmallScreenAndShowBothEnds) {
     // To the text, then to its end.
     RunCommand({"xdotool", "windowfocus", "--sync", window, "key", "shift+Tab",
                 "ctrl+End"});
-    WindowText end = ReadWindowText(window, 0, scratch_.path().string());
+    // The view lays out the rest of a long text as it scrolls, settling on
+    // the end only once it has.
+    WindowText end;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      end = ReadWindowText(window, 0, scratch_.path().string());
+      if (end.body.find("Finish") != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
     EXPECT_NE(end.body.find("Finish"), std::string::npos) << end.body;
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
     RunCommand({"xdotool", "windowfocus", "--sync", window, "key", "Escape"});
@@ -323,6 +344,25 @@ TEST_F(DesktopEndToEndTest, LongTextsStayOnASmallScreenAndShowBothEnds) {
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()),
               ("Shown:" + joined).substr(0, 255) + "\n");
   }
+}
+
+TEST_F(DesktopEndToEndTest, CopyingGivesBackTheTextAsPassed) {
+  // A path too long for a line: the view breaks it with characters of its
+  // own, which must not reach the clipboard.
+  const std::string text =
+      "C:\\" + Repeat("Folder", 20) + "\\file.txt failed\nsecond line";
+  pid_t pid = StartProgram(text);
+  std::string window = FindDialog();
+  ASSERT_NE(window, "");
+  RunCommand({"xdotool", "windowfocus", "--sync", window, "key", "shift+Tab",
+              "ctrl+a", "ctrl+c"});
+  for (const char* selection : {"clipboard", "primary"}) {
+    SCOPED_TRACE(selection);
+    EXPECT_EQ(RunCommand({"xclip", "-o", "-selection", selection}, 20).output,
+              text);
+  }
+  RunCommand({"xdotool", "windowfocus", "--sync", window, "key", "Escape"});
+  EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
 }
 
 TEST_F(DesktopEndToEndTest, AssistiveTechnologyMeetsAnAlertWithItsText) {
@@ -360,7 +400,7 @@ TEST_F(DesktopEndToEndTest, WindowClassIsPelloryWhateverNameStartsIt) {
   fs::path other = scratch_.path() / "show-message";
   fs::create_symlink(PELLORY_UNDER_TEST, other);
   pid_t pid = StartProgram({other.string(), "Through a link"});
-  std::string window = FindWindow("Pellory");
+  std::string window = FindDialog();
   ASSERT_NE(window, "");
   EXPECT_EQ(RunCommand({"xprop", "-id", window, "WM_CLASS"}).output,
             "WM_CLASS(STRING) = \"pellory\", \"Pellory\"\n");
@@ -406,7 +446,7 @@ TEST_F(DesktopEndToEndTest,
     VirtualDisplay doomed;
     ASSERT_TRUE(doomed.running());
     pid = StartProgram({PELLORY_UNDER_TEST, "Hello"}, errors);
-    ASSERT_NE(FindWindow("Pellory"), "");
+    ASSERT_NE(FindDialog(), "");
   }
   EXPECT_EQ(WaitWithTimeout(pid, 20), 1);
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);

@@ -53,7 +53,7 @@ need_packages() {
 # The host build: its GTK 3 desktop box, and what the tests drive it with;
 # the ARM build and its emulator.
 need_packages cmake g++ pkg-config libgtest-dev googletest libgtk-3-dev xvfb \
-  xdotool x11-utils imagemagick tesseract-ocr tesseract-ocr-eng \
+  xdotool x11-utils xclip imagemagick tesseract-ocr tesseract-ocr-eng \
   fonts-dejavu-core clang clang-tidy cppcheck libclang-rt-14-dev \
   g++-arm-linux-gnueabi qemu-user lintian dpkg-dev
 # The desktop box under Wayland and through assistive technology, and in

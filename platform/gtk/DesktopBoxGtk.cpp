@@ -107,8 +107,8 @@ void OnPrimaryRequested(GtkClipboard*, GtkSelectionData* data, guint,
                               static_cast<gint>(text.size()));
 }
 
-void OnSelectionMoved(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark,
-                      gpointer box) {
+void OnSelectionMoved(GtkTextBuffer* buffer, const GtkTextIter*,
+                      const GtkTextMark* mark, gpointer box) {
   if (mark != gtk_text_buffer_get_insert(buffer) &&
       mark != gtk_text_buffer_get_selection_bound(buffer)) {
     return;
