@@ -6,6 +6,8 @@
 # scripts pass, each against Hello in the same run. Figures only; nothing
 # passes or fails.
 #   bench/desktop-box.sh [N]        (default 9; needs build/host/pellory)
+# BASELINE=path/to/pellory (another build, its module beside it) adds that
+# build to the Hello comparison, to tell whether a change made Hello slower.
 # Packages: xvfb zenity libgtk-3-dev libxtst-dev.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,14 +56,22 @@ text="Hello from the benchmark"
 command_file hello "$pellory" "$text"
 command_file zenity zenity --info --title=Pellory "--text=$text"
 command_file minimal-gtk "$work/minimal-gtk-dialog" "$text"
+peers=(hello zenity minimal-gtk)
+if [ -n "${BASELINE:-}" ]; then
+  command_file baseline "$BASELINE" "$text"
+  peers+=(baseline)
+fi
 echo "Hello against zenity and a minimal GTK 3 dialog program ($runs runs each, medians)"
-alternate hello zenity minimal-gtk
+alternate "${peers[@]}"
 printf '%-12s %16s %14s\n' program "start->mapped ms" "key->exit ms"
-for name in hello zenity minimal-gtk; do
+for name in "${peers[@]}"; do
   printf '%-12s %16s %14s\n' "$name" "$(mapped "$name")" "$(exited "$name")"
 done
 echo "pellory / minimal-gtk: mapped $(ratio "$(mapped hello)" "$(mapped minimal-gtk)")x, key->exit $(ratio "$(exited hello)" "$(exited minimal-gtk)")x"
 echo "pellory / zenity:      mapped $(ratio "$(mapped hello)" "$(mapped zenity)")x, key->exit $(ratio "$(exited hello)" "$(exited zenity)")x"
+if [ -n "${BASELINE:-}" ]; then
+  echo "baseline / minimal-gtk: mapped $(ratio "$(mapped baseline)" "$(mapped minimal-gtk)")x, key->exit $(ratio "$(exited baseline)" "$(exited minimal-gtk)")x"
+fi
 
 # Texts of the shapes scripts pass.
 letters() { head -c "$1" < <(yes abcdefghijklmnopqrstuvwxyz | tr -d '\n'); }
