@@ -145,14 +145,48 @@ struct AccessibleRun {
   }
 };
 
+// What is done through AT-SPI once the dialog is up: the button named press
+// pressed, or the process end ended; the program's standard error goes to
+// errors when named.
+struct Through {
+  std::string press;
+  pid_t end = -1;
+  std::string errors;
+};
+Through Press(const std::string& button) {
+  Through action;
+  action.press = button;
+  return action;
+}
+Through End(pid_t process, const std::string& errors) {
+  Through action;
+  action.end = process;
+  action.errors = errors;
+  return action;
+}
+
 AccessibleRun RunAccessibly(const std::vector<std::string>& arguments,
-                            const std::string& press,
-                            const std::string& scratch) {
+                            const Through& action, const std::string& scratch) {
   std::string textFile = scratch + "/accessible-text";
-  std::vector<std::string> command = {
-      "dbus-run-session", "--",  "/usr/bin/python3", PELLORY_ACCESSIBLE_BOX,
-      "pellory",          "240", textFile,           press,
-      PELLORY_UNDER_TEST};
+  std::vector<std::string> command = {"dbus-run-session",
+                                      "--",
+                                      "/usr/bin/python3",
+                                      PELLORY_ACCESSIBLE_BOX,
+                                      "--app",
+                                      "pellory",
+                                      "--timeout",
+                                      "240",
+                                      "--text-file",
+                                      textFile};
+  if (!action.press.empty())
+    command.insert(command.end(), {"--press", action.press});
+  if (action.end > 0) {
+    command.insert(command.end(), {"--end", std::to_string(action.end)});
+  }
+  if (!action.errors.empty()) {
+    command.insert(command.end(), {"--errors", action.errors});
+  }
+  command.push_back(PELLORY_UNDER_TEST);
   command.insert(command.end(), arguments.begin(), arguments.end());
   CommandResult result = RunCommand(command, 300, DeviceFolder().string());
   AccessibleRun run;
@@ -190,6 +224,7 @@ class HeadlessCompositor {
     WaitWithTimeout(pid_, 10);
   }
   bool running() const { return fs::exists(runtime_.path() / socket_); }
+  pid_t pid() const { return pid_; }
 
  private:
   ScratchFolder runtime_;
@@ -367,7 +402,8 @@ TEST_F(DesktopEndToEndTest, CopyingGivesBackTheTextAsPassed) {
 
 TEST_F(DesktopEndToEndTest, AssistiveTechnologyMeetsAnAlertWithItsText) {
   const std::string text = "Disk C:\\temp is full, caf\xc3\xa9 <b>go</b>?";
-  AccessibleRun run = RunAccessibly({text}, "OK", scratch_.path().string());
+  AccessibleRun run =
+      RunAccessibly({text}, Press("OK"), scratch_.path().string());
   EXPECT_EQ(run.Get("role"), "alert");
   EXPECT_EQ(run.Get("name"), "Pellory");
   EXPECT_EQ(run.text, text);
@@ -390,7 +426,7 @@ TEST_F(DesktopEndToEndTest, OkSpeaksTheUsersLanguageFromGtksTranslations) {
                              {"LC_ALL", std::nullopt},
                              {"LANGUAGE", std::nullopt}});
   AccessibleRun run =
-      RunAccessibly({"Hola"}, "Aceptar", scratch_.path().string());
+      RunAccessibly({"Hola"}, Press("Aceptar"), scratch_.path().string());
   EXPECT_EQ(run.Get("button"), "Aceptar");
   EXPECT_EQ(run.Get("exit"), "0");
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hola\n");
@@ -413,7 +449,7 @@ TEST_F(DesktopEndToEndTest, ShownAndDismissedOnAWaylandCompositor) {
   HeadlessCompositor wayland;
   ASSERT_TRUE(wayland.running()) << "weston did not start";
   AccessibleRun run =
-      RunAccessibly({"Hello Wayland"}, "OK", scratch_.path().string());
+      RunAccessibly({"Hello Wayland"}, Press("OK"), scratch_.path().string());
   EXPECT_EQ(run.Get("role"), "alert");
   EXPECT_EQ(run.text, "Hello Wayland");
   EXPECT_EQ(run.Get("exit"), "0");
@@ -453,6 +489,31 @@ TEST_F(DesktopEndToEndTest,
   EXPECT_EQ(Lines(ReadFileBytes(errors).value_or("")),
             Lines("pellory: the connection to the display was lost while the "
                   "message was shown; nothing was acknowledged\n"));
+}
+
+TEST_F(DesktopEndToEndTest, CompositorLostWhileShownIsOneLineOfOurs) {
+  HeadlessCompositor wayland;
+  ASSERT_TRUE(wayland.running()) << "weston did not start";
+  std::string errors = (scratch_.path() / "errors").string();
+  AccessibleRun run = RunAccessibly({"Hello"}, End(wayland.pid(), errors),
+                                    scratch_.path().string());
+  EXPECT_EQ(run.Get("role"), "alert");
+  EXPECT_EQ(run.Get("exit"), "1");
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+  // Before it, GTK's own complaints that a headless compositor has no seat.
+  std::string said = ReadFileBytes(errors).value_or("");
+  const std::string ours =
+      "pellory: the connection to the display was lost while the message was "
+      "shown; nothing was acknowledged\n";
+  EXPECT_TRUE(said.size() >= ours.size() &&
+              said.compare(said.size() - ours.size(), ours.size(), ours) == 0)
+      << said;
+  size_t lines = 0;
+  std::istringstream stream(said);
+  for (std::string line; std::getline(stream, line);) {
+    lines += line.rfind("pellory: ", 0) == 0;
+  }
+  EXPECT_EQ(lines, 1u) << said;
 }
 
 }  // namespace

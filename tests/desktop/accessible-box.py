@@ -1,18 +1,24 @@
 #!/usr/bin/python3
 """Meets a dialog as assistive technology does, through AT-SPI.
 
-Starts PROGRAM with its arguments, waits for an application of that name to
-show a window, reports what AT-SPI exposes of it, presses the push button
-named PRESS through the button's own action (no keyboard or pointer needed:
-a way to dismiss a dialog where no input can be injected), and reports how
-the program ended. Needs a session bus (run under dbus-run-session) and
-python3-pyatspi. Prints lines role=, name=, button= (one for each) and exit=,
-and writes the text of the window's text widget to TEXT-FILE, as UTF-8.
+Starts PROGRAM with its arguments, waits for an application named APP to
+show a window, reports what AT-SPI exposes of it, then either presses the push
+button named by --press through the button's own action (no keyboard or
+pointer needed: a way to dismiss a dialog where no input can be injected), or
+ends the process --end names (the display server, to take the display away
+under the dialog), and reports how the program ended. Needs a session bus
+(run under dbus-run-session) and python3-pyatspi.
 
-    accessible-box.py APPLICATION-NAME TIMEOUT-SECONDS TEXT-FILE PRESS PROGRAM [ARG...]
+Prints lines role=, name=, button= (one for each) and exit=, and writes the
+text of the window's text widget to --text-file, as UTF-8.
+
+    accessible-box.py --app pellory --timeout 240 --text-file FILE
+        (--press OK | --end PID) [--errors FILE] PROGRAM [ARGUMENT...]
 """
+import argparse
+import os
+import signal
 import subprocess
-import sys
 import time
 
 import pyatspi
@@ -36,14 +42,24 @@ def find_application(name):
 
 
 def main():
-    name, timeout = sys.argv[1], float(sys.argv[2])
-    text_file, press, program = sys.argv[3], sys.argv[4], sys.argv[5:]
-    started = subprocess.Popen(program, stdin=subprocess.DEVNULL)
-    deadline = time.monotonic() + timeout
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--timeout", type=float, required=True)
+    parser.add_argument("--text-file", required=True)
+    parser.add_argument("--press")
+    parser.add_argument("--end", type=int)
+    parser.add_argument("--errors")
+    parser.add_argument("program", nargs=argparse.REMAINDER)
+    options = parser.parse_args()
+
+    errors = open(options.errors, "wb") if options.errors else None
+    started = subprocess.Popen(options.program, stdin=subprocess.DEVNULL,
+                               stderr=errors)
+    deadline = time.monotonic() + options.timeout
     report = []
     window = None
     while window is None and time.monotonic() < deadline:
-        application = find_application(name)
+        application = find_application(options.app)
         if application is not None and application.childCount > 0:
             window = application.getChildAtIndex(0)
         else:
@@ -55,12 +71,14 @@ def main():
         for node in nodes:
             if node.getRole() == pyatspi.ROLE_TEXT:
                 text = node.queryText()
-                with open(text_file, "w", encoding="utf-8") as out:
+                with open(options.text_file, "w", encoding="utf-8") as out:
                     out.write(text.getText(0, text.characterCount))
         buttons = [n for n in nodes if n.getRole() == pyatspi.ROLE_PUSH_BUTTON]
         report += [("button", button.name) for button in buttons]
+        if options.end is not None:
+            os.kill(options.end, signal.SIGTERM)
         for button in buttons:
-            if button.name == press:
+            if button.name == options.press:
                 button.queryAction().doAction(0)
     try:
         ended = started.wait(max(1.0, deadline - time.monotonic()))
