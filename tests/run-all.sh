@@ -103,9 +103,15 @@ passed
 stage "host build and tests$([ -z "$skip_windows" ] && echo ', Windows programs under Wine')"
 cmake --preset host "${host_options[@]}" >/dev/null
 cmake --build --preset host
-# The 32-bit Windows suite spends most of its time waiting for an emulated
-# Wine to start, so it runs beside the other stages and is awaited at the end.
 slow=WineEndToEnd.windows-i686
+ctest --preset host -E "^$slow\$"
+passed
+
+# The 32-bit Windows suite spends most of its time waiting for an emulated
+# Wine to start, so it runs beside the stages that follow and is awaited at
+# the end. Not beside the tests above: an emulated Wine takes a core, and
+# the 64-bit Wine runs, timed by keys and windows, were seen to miss their
+# boxes on a machine that loaded.
 slow_log=$(mktemp)
 slow_pid=
 # Its own process group, so that a failure elsewhere ends all of it.
@@ -114,8 +120,6 @@ if [ -z "$skip_windows" ]; then
   setsid ctest --preset host -R "^$slow\$" >"$slow_log" 2>&1 &
   slow_pid=$!
 fi
-ctest --preset host -E "^$slow\$"
-passed
 
 stage "install and packages"
 cmake --preset package >/dev/null
