@@ -137,8 +137,11 @@ GtkWidget* TextArea(std::u16string_view text, int maxWidth, int maxHeight,
   GtkWidget* view = gtk_text_view_new();
   PangoFontMetrics* metrics = pango_context_get_metrics(
       gtk_widget_get_pango_context(view), nullptr, nullptr);
+  // As GtkLabel counts its width in characters, so that text wraps where a
+  // label of the same width would wrap it.
   int charWidth = std::max(
-      1, pango_font_metrics_get_approximate_char_width(metrics) / PANGO_SCALE);
+      {1, pango_font_metrics_get_approximate_char_width(metrics) / PANGO_SCALE,
+       pango_font_metrics_get_approximate_digit_width(metrics) / PANGO_SCALE});
   int lineHeight = std::max(1, (pango_font_metrics_get_ascent(metrics) +
                                 pango_font_metrics_get_descent(metrics)) /
                                    PANGO_SCALE);
