@@ -359,13 +359,15 @@ TEST_F(DesktopEndToEndTest, LongTextsStayOnASmallScreenAndShowBothEnds) {
     // To the text, then to its end.
     RunCommand({"xdotool", "windowfocus", "--sync", window, "key", "shift+Tab",
                 "ctrl+End"});
-    // The view lays out the rest of a long text as it scrolls, settling on
-    // the end only once it has.
+    // While the view is still laying out a long text it scrolls by
+    // estimates, and reaches the end for good once the layout is done: a
+    // while on a loaded machine under the sanitizers.
     WindowText end;
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (std::chrono::steady_clock::now() < deadline) {
       end = ReadWindowText(window, 0, scratch_.path().string());
       if (end.body.find("Finish") != std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     EXPECT_NE(end.body.find("Finish"), std::string::npos) << end.body;
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);

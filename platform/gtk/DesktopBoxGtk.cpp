@@ -129,6 +129,23 @@ void OnViewRealized(GtkWidget* view, gpointer box) {
   g_signal_connect(buffer, "mark-set", G_CALLBACK(OnSelectionMoved), box);
 }
 
+gboolean ScrollToCursor(gpointer view) {
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+  gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(view),
+                                     gtk_text_buffer_get_insert(buffer));
+  return G_SOURCE_REMOVE;
+}
+
+// Ctrl+End in a text the view is still laying out scrolls by estimated
+// heights and can stop short of the end; it is made good once the layout is
+// done, since the view lays out at a higher priority than this idle call.
+void OnCursorMoved(GtkTextView* view, GtkMovementStep step, gint, gboolean,
+                   gpointer) {
+  if (step == GTK_MOVEMENT_BUFFER_ENDS) {
+    g_idle_add_full(G_PRIORITY_LOW, ScrollToCursor, view, nullptr);
+  }
+}
+
 // The text in a read-only view that lays out paragraph by paragraph, drawn on
 // the dialog's own background like a label's, in a scrolled window no taller
 // than maxHeight.
@@ -192,6 +209,8 @@ GtkWidget* TextArea(std::u16string_view text, int maxWidth, int maxHeight,
   gtk_widget_set_size_request(view, width, -1);
   g_signal_connect(view, "copy-clipboard", G_CALLBACK(OnCopy), box);
   g_signal_connect(view, "realize", G_CALLBACK(OnViewRealized), box);
+  g_signal_connect_after(view, "move-cursor", G_CALLBACK(OnCursorMoved),
+                         nullptr);
 
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(
