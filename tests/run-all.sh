@@ -107,20 +107,6 @@ slow=WineEndToEnd.windows-i686
 ctest --preset host -E "^$slow\$"
 passed
 
-# The 32-bit Windows suite spends most of its time waiting for an emulated
-# Wine to start, so it runs beside the stages that follow and is awaited at
-# the end. Not beside the tests above: an emulated Wine takes a core, and
-# the 64-bit Wine runs, timed by keys and windows, were seen to miss their
-# boxes on a machine that loaded.
-slow_log=$(mktemp)
-slow_pid=
-# Its own process group, so that a failure elsewhere ends all of it.
-trap '[ -z "$slow_pid" ] || kill -- -"$slow_pid" 2>/dev/null || true' EXIT
-if [ -z "$skip_windows" ]; then
-  setsid ctest --preset host -R "^$slow\$" >"$slow_log" 2>&1 &
-  slow_pid=$!
-fi
-
 stage "install and packages"
 cmake --preset package >/dev/null
 cmake --build --preset package
@@ -159,14 +145,13 @@ for target in StartUpFuzzer ReturnFileFuzzer; do
 done
 passed
 
-if [ -n "$slow_pid" ]; then
+# The 32-bit Windows suite runs last and alone: its Wine is emulated and
+# takes a core. Run beside other stages, it was seen to start no program at
+# all (every box missing, the launcher's exit code 200), and the 64-bit runs
+# beside it to miss boxes.
+if [ -z "$skip_windows" ]; then
   stage "the 32-bit Windows program under Wine"
-  status=0
-  wait "$slow_pid" || status=$?
-  slow_pid=
-  cat "$slow_log"
-  rm -f "$slow_log"
-  [ "$status" -eq 0 ] || { echo "$slow: failed" >&2; exit 1; }
+  ctest --preset host -R "^$slow\$"
   passed
 fi
 
