@@ -92,15 +92,7 @@ pid_t StartProgram(const std::string& text) {
 // The dialog's window once it is mapped: GTK names its window before it
 // shows it, and keys sent to a window not yet mapped are lost.
 std::string FindDialog(int timeoutSeconds = 60) {
-  CommandResult found = RunCommand(
-      {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Pellory$"},
-      timeoutSeconds);
-  std::istringstream lines(found.output);
-  std::string line, last;
-  while (std::getline(lines, line)) {
-    if (!line.empty()) last = line;
-  }
-  return last;
+  return FindWindow("Pellory", timeoutSeconds, true);
 }
 
 // Sets or unsets environment variables for a scope.

@@ -157,10 +157,12 @@ void VirtualDisplay::Stop() {
   }
 }
 
-std::string FindWindow(const std::string& title, int timeoutSeconds) {
-  CommandResult found =
-      RunCommand({"xdotool", "search", "--sync", "--name", "^" + title + "$"},
-                 timeoutSeconds);
+std::string FindWindow(const std::string& title, int timeoutSeconds,
+                       bool mappedOnly) {
+  std::vector<std::string> search = {"xdotool", "search", "--sync"};
+  if (mappedOnly) search.push_back("--onlyvisible");
+  search.insert(search.end(), {"--name", "^" + title + "$"});
+  CommandResult found = RunCommand(search, timeoutSeconds);
   std::istringstream lines(found.output);
   std::string line, last;
   while (std::getline(lines, line)) {

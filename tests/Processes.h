@@ -59,8 +59,10 @@ class VirtualDisplay {
 };
 
 // The id of the newest window titled exactly title, waiting up to
-// timeoutSeconds for one to appear; "" when none did.
-std::string FindWindow(const std::string& title, int timeoutSeconds = 20);
+// timeoutSeconds for one to appear (with mappedOnly, to be mapped); "" when
+// none did.
+std::string FindWindow(const std::string& title, int timeoutSeconds = 20,
+                       bool mappedOnly = false);
 
 struct WindowGeometry {
   int x = 0, y = 0, width = 0, height = 0;
