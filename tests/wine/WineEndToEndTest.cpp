@@ -30,13 +30,14 @@ const fs::path kLauncher = [] {
 }();
 // Wine's 64-bit loader, named directly: Debian's wine script picks the
 // 32-bit one whenever wine32 is installed, and where this machine runs
-// 32-bit x86 code only through an emulator that one takes a minute to start.
+// 32-bit x86 code only through an emulator that one is slow to start.
 // A 64-bit process starting a 32-bit program still finds the 32-bit loader.
 const std::string kWine = [] {
   const char* wine64 = "/usr/lib/wine/wine64";
   return std::string(fs::exists(wine64) ? wine64 : "wine");
 }();
-// 32-bit programs under an emulator take a minute to start.
+// Generous: a 32-bit program under an emulator on a loaded machine can take
+// a minute to start.
 const int kStartSeconds = 240;
 const char kProgram[] = "C:\\pellory\\pellory.exe";
 const char kEarlier[] =
@@ -49,6 +50,20 @@ std::string WithCrLf(const std::string& text) {
     out += c;
   }
   return out;
+}
+
+// Whether program is a 32-bit x86 PE file (its COFF machine is i386).
+bool IsX86Program(const fs::path& program) {
+  std::string bytes = ReadFileBytes(program).value_or("");
+  if (bytes.size() < 0x40) return false;
+  auto byteAt = [&](size_t at) {
+    return at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0u;
+  };
+  size_t pe = byteAt(0x3c) | byteAt(0x3d) << 8 | byteAt(0x3e) << 16 |
+              static_cast<size_t>(byteAt(0x3f)) << 24;
+  return bytes.compare(pe < bytes.size() ? pe : bytes.size(), 4,
+                       std::string("PE\0\0", 4)) == 0 &&
+         (byteAt(pe + 4) | byteAt(pe + 5) << 8) == 0x14c;
 }
 
 // One Wine prefix, display and Wine server for all the runs.
@@ -79,6 +94,15 @@ class WineEnvironment : public ::testing::Environment {
     RunCommand({"wineserver", "-p"}, 30);
     if (RunCommand({kWine, "wineboot", "-i"}, 180).exitCode != 0) {
       problem_ = "wineboot failed";
+      return;
+    }
+    // wineboot fills syswow64 by running Wine's 32-bit side; where that side
+    // cannot start, every 32-bit run would only time out waiting for a box.
+    if (IsX86Program(kWindowsBuild / "pellory.exe") &&
+        !fs::exists(driveC() / "windows" / "syswow64" / "kernel32.dll")) {
+      problem_ =
+          "the prefix has no 32-bit DLLs: Wine's 32-bit side did not start "
+          "(WINEDEBUG=err+all shows why)";
       return;
     }
     fs::path settings = scratch_.path() / "settings.reg";
