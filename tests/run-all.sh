@@ -63,14 +63,44 @@ need_packages weston dbus dbus-daemon at-spi2-core libatk-adaptor \
   python3-pyatspi locales
 
 # Lets this machine run 32-bit x86 programs (Wine's 32-bit side) where its
-# kernel cannot: through qemu-i386, registered with binfmt_misc.
+# kernel cannot: through qemu-i386, registered with binfmt_misc. Bookworm's
+# qemu 7.2 hands 32-bit Wine an address space whose top page is missing, and
+# Wine then finds no room for its shared user data ("failed to map the shared
+# user data"): no 32-bit program starts and the prefix gets no 32-bit DLLs.
+# qemu 8 and later give the whole 4 GiB, so on bookworm the emulator comes
+# from bookworm-backports, verified by apt against the same archive key.
 run_32_bit_x86() {
-  /lib/ld-linux.so.2 --version >/dev/null 2>&1 && return 0
   [ -e /proc/sys/fs/binfmt_misc/register ] ||
-    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
-  [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ] ||
-    printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:F' \
-      >/proc/sys/fs/binfmt_misc/register
+    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null || true
+  if [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ] &&
+      /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+    return 0 # the kernel runs them itself
+  fi
+  local version
+  version=$(qemu-i386 --version | sed -n 's/^qemu-i386 version \([0-9]*\)\..*/\1/p')
+  if [ "${version:-0}" -lt 8 ]; then
+    . /etc/os-release
+    if [ "${VERSION_CODENAME:-}" != bookworm ]; then
+      echo "qemu-i386 ${version:-?} cannot start 32-bit Wine; need qemu 8 or later" >&2
+      return 1
+    fi
+    if ! grep -rqs 'bookworm-backports' /etc/apt/sources.list /etc/apt/sources.list.d; then
+      printf '%s\n' 'Types: deb' 'URIs: http://deb.debian.org/debian' \
+        'Suites: bookworm-backports' 'Components: main' \
+        'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' \
+        >/etc/apt/sources.list.d/bookworm-backports.sources
+    fi
+    echo "installing qemu-user from bookworm-backports"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      -t bookworm-backports qemu-user >/dev/null
+  fi
+  # Registered afresh each time: with flag F the kernel keeps the emulator
+  # it opened at registration, even after the package replaced it.
+  [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ] ||
+    echo -1 >/proc/sys/fs/binfmt_misc/qemu-i386
+  printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:F' \
+    >/proc/sys/fs/binfmt_misc/register
   /lib/ld-linux.so.2 --version >/dev/null
 }
 
@@ -103,18 +133,7 @@ passed
 stage "host build and tests$([ -z "$skip_windows" ] && echo ', Windows programs under Wine')"
 cmake --preset host "${host_options[@]}" >/dev/null
 cmake --build --preset host
-# The 32-bit Windows suite spends most of its time waiting for an emulated
-# Wine to start, so it runs beside the other stages and is awaited at the end.
-slow=WineEndToEnd.windows-i686
-slow_log=$(mktemp)
-slow_pid=
-# Its own process group, so that a failure elsewhere ends all of it.
-trap '[ -z "$slow_pid" ] || kill -- -"$slow_pid" 2>/dev/null || true' EXIT
-if [ -z "$skip_windows" ]; then
-  setsid ctest --preset host -R "^$slow\$" >"$slow_log" 2>&1 &
-  slow_pid=$!
-fi
-ctest --preset host -E "^$slow\$"
+ctest --preset host
 passed
 
 stage "install and packages"
@@ -154,17 +173,6 @@ for target in StartUpFuzzer ReturnFileFuzzer; do
   rm -rf "$corpus" "$corpus.log"
 done
 passed
-
-if [ -n "$slow_pid" ]; then
-  stage "the 32-bit Windows program under Wine"
-  status=0
-  wait "$slow_pid" || status=$?
-  slow_pid=
-  cat "$slow_log"
-  rm -f "$slow_log"
-  [ "$status" -eq 0 ] || { echo "$slow: failed" >&2; exit 1; }
-  passed
-fi
 
 echo
 echo "stages: $stages passed, 0 failed"
