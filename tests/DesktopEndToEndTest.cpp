@@ -105,24 +105,22 @@ class ScopedEnvironment {
       const char* old = getenv(name.c_str());
       saved_.emplace_back(name,
                           old ? std::optional<std::string>(old) : std::nullopt);
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
+      Set(name, value);
     }
   }
   ~ScopedEnvironment() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
+    for (const auto& [name, value] : saved_) Set(name, value);
   }
 
  private:
+  static void Set(const std::string& name,
+                  const std::optional<std::string>& value) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
@@ -224,6 +222,11 @@ class HeadlessCompositor {
   ScopedEnvironment environment_;
   pid_t pid_ = -1;
 };
+
+// What the program says when the display goes away under its dialog.
+const char kDisplayLostLine[] =
+    "pellory: the connection to the display was lost while the message was "
+    "shown; nothing was acknowledged\n";
 
 std::string Lines(const std::string& text) {
   size_t count = 0;
@@ -480,9 +483,7 @@ TEST_F(DesktopEndToEndTest,
   }
   EXPECT_EQ(WaitWithTimeout(pid, 20), 1);
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
-  EXPECT_EQ(Lines(ReadFileBytes(errors).value_or("")),
-            Lines("pellory: the connection to the display was lost while the "
-                  "message was shown; nothing was acknowledged\n"));
+  EXPECT_EQ(Lines(ReadFileBytes(errors).value_or("")), Lines(kDisplayLostLine));
 }
 
 TEST_F(DesktopEndToEndTest, CompositorLostWhileShownIsOneLineOfOurs) {
@@ -496,9 +497,7 @@ TEST_F(DesktopEndToEndTest, CompositorLostWhileShownIsOneLineOfOurs) {
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
   // Before it, GTK's own complaints that a headless compositor has no seat.
   std::string said = ReadFileBytes(errors).value_or("");
-  const std::string ours =
-      "pellory: the connection to the display was lost while the message was "
-      "shown; nothing was acknowledged\n";
+  const std::string ours = kDisplayLostLine;
   EXPECT_TRUE(said.size() >= ours.size() &&
               said.compare(said.size() - ours.size(), ours.size(), ours) == 0)
       << said;
