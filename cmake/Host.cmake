@@ -14,6 +14,7 @@ add_pellory_logic()
 # The host's text conversions and its terminal box: key reading, layout and
 # drawing, terminal modes and signals.
 add_library(pellory_host_ui STATIC
+  platform/Arming.cpp
   platform/posix/KeyReader.cpp
   platform/posix/BoxLayout.cpp
   platform/posix/TerminalModes.cpp
