@@ -27,8 +27,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${doc_dir})
 install(FILES LICENSE DESTINATION ${doc_dir} RENAME copyright)
 
 set(CPACK_PACKAGE_NAME pellory)
-set(CPACK_PACKAGE_VENDOR "The Pellory authors")
-set(CPACK_PACKAGE_CONTACT "The Pellory authors <authors@pellory.example>")
+set(CPACK_PACKAGE_VENDOR ${PELLORY_VENDOR})
+set(CPACK_PACKAGE_CONTACT "${PELLORY_VENDOR} <authors@pellory.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "show a script's text in a message box and acknowledge it")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

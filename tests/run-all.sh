@@ -3,7 +3,8 @@
 # end-to-end tests (terminal, and desktop on X11, on Wayland and through
 # AT-SPI), the 64-bit and 32-bit Windows programs under Wine, the device's
 # code and its unit tests built for 32-bit ARM and run under qemu-user, the
-# install and the Debian and Windows packages, static analysis, the host
+# install and the Debian and Windows packages, that two clean builds give the
+# same bytes, static analysis, the host
 # suite under AddressSanitizer and UBSan, and the fuzz targets for a bounded
 # time. Installs the Debian packages it needs when they are missing (as
 # root); the tests start and stop what they need (virtual X displays, a
@@ -143,6 +144,14 @@ if [ -z "$skip_windows" ]; then
   tests/package-test.sh build/windows build/windows-i686
 else
   tests/package-test.sh
+fi
+passed
+
+stage "reproducible builds: two clean builds give the same bytes"
+if [ -z "$skip_windows" ]; then
+  tests/reproducible-test.sh
+else
+  tests/reproducible-test.sh --skip-windows
 fi
 passed
 

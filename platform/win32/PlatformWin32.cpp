@@ -20,14 +20,6 @@ ModuleHandle PlatformModuleHandle() { return GetModuleHandleW(NULL); }
 
 const WideChar* PlatformCommandLine() { return GetCommandLineW(); }
 
-bool PlatformMessageBox(const WideChar* text, const WideChar* caption) {
-  // A button's id means the user closed the box: IDOK on Windows whichever
-  // way, though Wine answers IDCANCEL for Escape and the close button. 0,
-  // and the -1 some systems return when no window can be made, mean no box
-  // was shown.
-  return MessageBoxW(NULL, text, caption, MB_OK) > 0;
-}
-
 FILE* PlatformOpenFile(const char* devicePath, const char* mode) {
   return fopen(devicePath, mode);
 }

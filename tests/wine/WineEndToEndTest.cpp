@@ -2,9 +2,11 @@
 // message box, read back by OCR and dismissed by a key press, with exact
 // command lines passed through a launcher.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -40,6 +42,8 @@ const std::string kWine = [] {
 // a minute to start.
 const int kStartSeconds = 240;
 const char kProgram[] = "C:\\pellory\\pellory.exe";
+// Past the time a box takes to arm (0.7 s), with room for a loaded machine.
+const useconds_t kArmedAfterMicroseconds = 1200000;
 const char kEarlier[] =
     "Shown:an earlier, longer line from another run of the program\r\n";
 
@@ -120,7 +124,10 @@ class WineEnvironment : public ::testing::Environment {
       fs::copy_file(kWindowsBuild / "pellory.exe",
                     driveC() / folder / "pellory.exe");
     }
-    fs::copy_file(kLauncher, driveC() / "pellory" / "launcher.exe");
+    for (const char* helper : {"launcher.exe", "closer.exe"}) {
+      fs::copy_file(kLauncher.parent_path() / helper,
+                    driveC() / "pellory" / helper);
+    }
   }
 
   void TearDown() override {
@@ -167,12 +174,34 @@ class WineEndToEndTest : public ::testing::Test {
         g_wine->driveC().string());
   }
 
+  // Starts the program with Hello, waits for its box, and runs act on it;
+  // returns the exit code once the program has ended (-1: it did not), or
+  // -2 when no box appeared. act returns the exit code when it has seen the
+  // program end, otherwise kNotEnded.
+  static constexpr int kNotEnded = -100;
+  static int RunActing(
+      const std::function<int(const std::string& window, pid_t pid)>& act) {
+    pid_t pid = Start(u"\"C:\\pellory\\pellory.exe\" Hello", kProgram);
+    std::string window = FindWindow("Pellory", kStartSeconds, true);
+    if (window.empty()) {
+      WaitWithTimeout(pid, 1);
+      return -2;
+    }
+    int exitCode = act(window, pid);
+    return exitCode != kNotEnded ? exitCode
+                                 : WaitWithTimeout(pid, kStartSeconds);
+  }
+
+  static void Key(const std::string& window, const std::string& key) {
+    RunCommand({"xdotool", "windowfocus", "--sync", window, "key", key}, 10);
+  }
+
   static fs::path returnFile() {
     return g_wine->driveC() / "IPSM" / "Halvren Plus" / "Vintrel.ret";
   }
 
   // Starts the program with exactly commandLine, reads the box when asked,
-  // and dismisses it with key.
+  // and dismisses it with key once the box has armed.
   WineRun Run(const std::u16string& commandLine, bool readText,
               const std::string& program = kProgram,
               const std::string& key = "Return") {
@@ -182,6 +211,7 @@ class WineEndToEndTest : public ::testing::Test {
     run.boxSeen = !window.empty();
     if (run.boxSeen) {
       if (readText) run.text = ReadWindowText(window, 18, g_wine->scratch());
+      usleep(kArmedAfterMicroseconds);
       // Focus first: a key sent to an unfocused Wine window lingers and
       // closes the next run's box. An emulated 32-bit Wine can map the box
       // before it takes keys, so the key is pressed again until the program
@@ -217,7 +247,7 @@ std::u16string Utf16(const std::string& ascii) {
 
 TEST(WindowsProgram, IsSmallAndImportsOnlySystemLibraries) {
   fs::path program = kWindowsBuild / "pellory.exe";
-  EXPECT_LE(fs::file_size(program), 6144u);
+  EXPECT_LE(fs::file_size(program), 8192u);
   CommandResult dump =
       RunCommand({"x86_64-w64-mingw32-objdump", "-p", program});
   ASSERT_EQ(dump.exitCode, 0);
@@ -247,8 +277,35 @@ TEST(WindowsProgram, CarriesTheProjectVersion) {
   };
   EXPECT_EQ(part(10) + "." + part(8) + "." + part(14), PELLORY_VERSION);
   EXPECT_EQ(part(12), "0");
+  for (const char* name : {"ProductName", "CompanyName", "InternalName"}) {
+    std::string wide;
+    for (const char* c = name; *c != '\0'; ++c) wide += {*c, '\0'};
+    EXPECT_NE(bytes.find(wide), std::string::npos) << name;
+  }
   EXPECT_NE(bytes.find(std::string("P\0e\0l\0l\0o\0r\0y\0", 14)),
             std::string::npos);
+}
+
+// The manifest: current common controls, sharp at any display scaling, the
+// Windows versions it was made for, and no elevation.
+TEST(WindowsProgram, CarriesAManifest) {
+  fs::path program = kWindowsBuild / "pellory.exe";
+  std::string bytes = ReadFileBytes(program).value_or("");
+  for (const char* part :
+       {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+        ">true/pm</dpiAware>", ">PerMonitorV2</dpiAwareness>",
+        "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // Windows 7
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // Windows 10 and 11
+        "level=\"asInvoker\""}) {
+    EXPECT_NE(bytes.find(part), std::string::npos) << part;
+  }
+  // Where Windows looks for it: resource type 24 (a manifest), id 1.
+  CommandResult dump =
+      RunCommand({"x86_64-w64-mingw32-objdump", "-p", program});
+  EXPECT_NE(dump.output.find("Entry: ID: 0x000018"), std::string::npos)
+      << dump.output;
+  // The subsystem version is the first Windows of that kind, not 4.00.
+  EXPECT_NE(dump.output.find("MajorSubsystemVersion\t5"), std::string::npos);
 }
 
 TEST_F(WineEndToEndTest, SharedCases) {
@@ -326,6 +383,84 @@ TEST_F(WineEndToEndTest, EnterAndEscapeBothAcknowledge) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
   }
+}
+
+// Another program closing the box, as taskkill without /f, an installer or
+// a script host's time-out does, is no dismissal: exit 1, the file as it
+// was.
+TEST_F(WineEndToEndTest, ClosedByAnotherProgramAcknowledgesNothing) {
+  const std::vector<std::string> closers[] = {
+      {kWine, "taskkill", "/im", "pellory.exe"},
+      {kWine, "C:\\pellory\\closer.exe", "close"},
+      {kWine, "C:\\pellory\\closer.exe", "syscommand"},
+      {kWine, "C:\\pellory\\closer.exe", "quit"},
+  };
+  for (const std::vector<std::string>& closer : closers) {
+    SCOPED_TRACE(closer[1] + " " + closer[2]);
+    std::ofstream(returnFile(), std::ios::binary) << kEarlier;
+    int exitCode = RunActing([&](const std::string&, pid_t) {
+      usleep(kArmedAfterMicroseconds);
+      EXPECT_EQ(
+          RunCommand(closer, kStartSeconds, g_wine->driveC().string()).exitCode,
+          0);
+      return kNotEnded;
+    });
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
+  }
+}
+
+// The user's own ways of closing the box dismiss it: Alt+F4, the close
+// button, and Close on the window menu.
+TEST_F(WineEndToEndTest, UsersOwnClosesDismissTheBox) {
+  const char* ways[] = {"Alt+F4", "close button", "window menu"};
+  for (const char* way : ways) {
+    SCOPED_TRACE(way);
+    std::ofstream(returnFile(), std::ios::binary) << kEarlier;
+    int exitCode = RunActing([&](const std::string& window, pid_t pid) {
+      usleep(kArmedAfterMicroseconds);
+      int ended = kNotEnded;
+      for (int attempt = 0; attempt < kStartSeconds / 10; ++attempt) {
+        if (std::string(way) == "Alt+F4") {
+          Key(window, "alt+F4");
+        } else if (std::string(way) == "close button") {
+          // Wine draws the title bar itself, the close button at its right.
+          WindowGeometry box = GetWindowGeometry(window);
+          RunCommand(
+              {"xdotool", "mousemove", std::to_string(box.x + box.width - 9),
+               std::to_string(box.y + 9), "click", "1"},
+              10);
+        } else {
+          Key(window, "alt+space");
+          usleep(500000);
+          RunCommand({"xdotool", "key", "c"}, 10);
+        }
+        if (EndedWithin(pid, 10, &ended)) break;
+      }
+      return ended;
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
+  }
+}
+
+// A key pressed a moment after the box appears, before anyone could have
+// read it, does not dismiss it; one pressed once it has armed does.
+TEST_F(WineEndToEndTest, KeyRightAfterTheBoxAppearsIsNoDismissal) {
+  int exitCode = RunActing([&](const std::string& window, pid_t pid) {
+    usleep(100000);
+    Key(window, "Return");
+    int ended = kNotEnded;
+    if (EndedWithin(pid, 2, &ended)) {
+      ADD_FAILURE() << "an early Return ended it with " << ended;
+      return ended;
+    }
+    EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
+    Key(window, "Return");
+    return kNotEnded;
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
 }
 
 // With no display no box can be made: nothing is acknowledged.
