@@ -6,7 +6,7 @@ set(PELLORY_DESKTOP_MODULE pellory-gtk-box.so)
 # The desktop box's text as its view holds it: plain C++, tested without GTK.
 add_library(pellory_display_text STATIC platform/gtk/DisplayText.cpp)
 target_include_directories(pellory_display_text PUBLIC platform/gtk)
-target_link_libraries(pellory_display_text PUBLIC pellory_host_ui)
+target_link_libraries(pellory_display_text PUBLIC pellory_host_text)
 if(PELLORY_GTK)
   find_package(PkgConfig QUIET)
   if(PkgConfig_FOUND)
@@ -21,6 +21,8 @@ if(PELLORY_GTK AND GTK3_FOUND)
   add_library(pellory_gtk_box MODULE platform/gtk/DesktopBoxGtk.cpp)
   set_target_properties(pellory_gtk_box PROPERTIES
     PREFIX "" OUTPUT_NAME pellory-gtk-box)
+  # The module implements the interface the host layer loads it by.
+  target_include_directories(pellory_gtk_box PRIVATE platform/posix)
   target_link_libraries(pellory_gtk_box PRIVATE pellory_display_text
     PkgConfig::GTK3)
   add_library(pellory_desktop_box STATIC platform/posix/DesktopBoxModule.cpp)

@@ -11,16 +11,19 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 add_pellory_logic()
 
-# The host's text conversions and its terminal box: key reading, layout and
-# drawing, terminal modes and signals.
-add_library(pellory_host_ui STATIC
+# The terminal box: key reading, layout and drawing, the terminal's
+# character set, its modes and signals, and the lock that keeps one box to a
+# terminal.
+add_library(pellory_terminal_box STATIC
   platform/Arming.cpp
-  platform/posix/KeyReader.cpp
-  platform/posix/BoxLayout.cpp
-  platform/posix/TerminalModes.cpp
-  platform/posix/TerminalBox.cpp)
-target_include_directories(pellory_host_ui PUBLIC platform platform/posix)
-target_link_libraries(pellory_host_ui PUBLIC pellory_host_text)
+  platform/terminal/KeyReader.cpp
+  platform/terminal/BoxLayout.cpp
+  platform/terminal/TerminalCharset.cpp
+  platform/terminal/TerminalModes.cpp
+  platform/terminal/TerminalBox.cpp)
+target_include_directories(pellory_terminal_box PUBLIC platform
+  platform/terminal)
+target_link_libraries(pellory_terminal_box PUBLIC pellory_host_text)
 
 include(cmake/DesktopBox.cmake)
 
@@ -30,7 +33,9 @@ function(pellory_host_program name root)
     ${PROJECT_SOURCE_DIR}/platform/posix/PlatformPosix.cpp)
   target_compile_definitions(${name} PRIVATE
     PELLORY_RETURN_FILE_ROOT="${root}")
-  target_link_libraries(${name} PRIVATE pellory_logic pellory_host_ui
+  target_include_directories(${name} PRIVATE
+    ${PROJECT_SOURCE_DIR}/platform/posix)
+  target_link_libraries(${name} PRIVATE pellory_logic pellory_terminal_box
     pellory_desktop_box)
 endfunction()
 

@@ -6,6 +6,7 @@
 
 #include "BoxLayout.h"
 #include "HostText.h"
+#include "VisibleText.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-host_sources=(src/*.cpp platform/CString.cpp platform/Arming.cpp platform/posix/*.cpp)
+host_sources=(src/*.cpp platform/CString.cpp platform/Arming.cpp platform/posix/*.cpp
+  platform/terminal/*.cpp platform/text/*.cpp)
 [ -f build/host/pellory-gtk-box.so ] && host_sources+=(platform/gtk/*.cpp)
 # DesktopBoxNone.cpp is in no build when GTK is found; it is checked alone.
 failed=0
@@ -27,6 +28,7 @@ fi
 # useStlAlgorithm: two-line loops read more plainly than their algorithm forms.
 cppcheck --enable=warning,style,performance,portability --std=c++17 \
   --error-exitcode=1 --inline-suppr --quiet -Isrc -Iplatform -Iplatform/posix \
+  -Iplatform/terminal -Iplatform/text \
   --suppress=missingIncludeSystem --suppress=useStlAlgorithm src platform
 echo "cppcheck: clean"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "BoxLayout.h"
+#include "VisibleText.h"
 
 namespace {
 

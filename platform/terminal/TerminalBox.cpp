@@ -12,6 +12,7 @@
 #include "HostText.h"
 #include "KeyReader.h"
 #include "TerminalModes.h"
+#include "VisibleText.h"
 
 namespace {
 

@@ -1,17 +1,10 @@
 #include "BoxLayout.h"
 
-#include <iconv.h>
-#include <langinfo.h>
-#include <locale.h>
-#include <stdint.h>
-#include <stdlib.h>
-#include <string.h>
-#include <wchar.h>
-
 #include <algorithm>
 #include <utility>
 
 #include "HostText.h"
+#include "VisibleText.h"
 
 namespace {
 
@@ -58,82 +51,7 @@ constexpr std::string_view kButton = "< OK >";
 constexpr int kButtonWidth = 6;
 constexpr int kButtonCursor = 2;  // the cursor rests on the O
 
-// A conversion from UTF-8 to another character set, closed with the object.
-class Converter {
- public:
-  explicit Converter(const std::string& to)
-      : handle_(iconv_open(to.c_str(), "UTF-8")) {}
-  ~Converter() {
-    if (Opened()) iconv_close(handle_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  // c in the target character set, or false when it has no such character.
-  bool Convert(char32_t c, std::string* out) {
-    if (!Opened()) return false;
-    std::string in = Utf8FromCodePoints(std::u32string_view(&c, 1));
-    char buffer[16];
-    char* inPointer = in.data();
-    size_t inLeft = in.size();
-    char* outPointer = buffer;
-    size_t outLeft = sizeof buffer;
-    iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-    // A non-zero count means a character was replaced by an approximation,
-    // which would not be the character itself.
-    if (iconv(handle_, &inPointer, &inLeft, &outPointer, &outLeft) != 0 ||
-        iconv(handle_, nullptr, nullptr, &outPointer, &outLeft) != 0) {
-      return false;
-    }
-    out->append(buffer, static_cast<size_t>(outPointer - buffer));
-    return true;
-  }
-
- private:
-  // iconv_open returns (iconv_t)-1 when it fails.
-  bool Opened() const { return reinterpret_cast<intptr_t>(handle_) != -1; }
-  iconv_t handle_;
-};
-
-bool NamesUtf8(std::string_view name) {
-  std::string lower;
-  for (char c : name) {
-    if (c != '-' && c != '_') lower += static_cast<char>(tolower(c));
-  }
-  return lower.find("utf8") != std::string::npos;
-}
-
 }  // namespace
-
-int ColumnWidth(char32_t c) {
-  if (c >= 0x20 && c < 0x7F) return 1;
-  // Widths as a UTF-8 terminal draws them, whatever locale this runs in.
-  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-  if (utf8 == nullptr) return 1;
-  locale_t previous = uselocale(utf8);
-  int width = wcwidth(static_cast<wchar_t>(c));
-  uselocale(previous);
-  return width < 0 ? 1 : width;
-}
-
-std::u32string VisibleText(std::u32string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  for (char32_t c : text) {
-    char32_t shown = c;
-    if (c == '\t') {
-      shown = U' ';
-    } else if (c < 0x20 && c != '\n' && c != '\r') {
-      shown = 0x2400 + c;  // the control pictures block
-    } else if (c == 0x7F) {
-      shown = U'\u2421';
-    } else if (c >= 0x80 && c < 0xA0) {
-      shown = U'\uFFFD';  // C1 controls act in some terminals
-    }
-    out += shown;
-  }
-  return out;
-}
 
 std::vector<std::u32string> WrapText(std::u32string_view text, int width) {
   std::vector<std::u32string> lines;
@@ -182,57 +100,6 @@ std::vector<std::u32string> WrapText(std::u32string_view text, int width) {
   }
   lines.push_back(current);
   return lines;
-}
-
-TerminalCharset TerminalCharset::FromEnvironment() {
-  locale_t named = newlocale(LC_CTYPE_MASK, "", nullptr);
-  if (named != nullptr) {
-    TerminalCharset charset(nl_langinfo_l(CODESET, named));
-    freelocale(named);
-    return charset;
-  }
-  // A locale that is named but not installed: the C library would fall back
-  // to ASCII, but a name that says UTF-8 tells what the terminal expects.
-  const char* variables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-  for (const char* variable : variables) {
-    const char* value = getenv(variable);
-    if (value != nullptr && *value != '\0') {
-      return TerminalCharset(NamesUtf8(value) ? "UTF-8" : "ANSI_X3.4-1968");
-    }
-  }
-  return TerminalCharset("ANSI_X3.4-1968");
-}
-
-TerminalCharset::TerminalCharset(std::string name)
-    : name_(std::move(name)), utf8_(NamesUtf8(name_)) {}
-
-std::u32string TerminalCharset::Representable(std::u32string_view text) const {
-  if (utf8_) return std::u32string(text);
-  Converter converter(name_);
-  std::u32string out;
-  out.reserve(text.size());
-  std::string ignored;
-  for (char32_t c : text) {
-    ignored.clear();
-    bool ascii = c < 0x80;
-    out += ascii || converter.Convert(c, &ignored) ? c : U'?';
-  }
-  return out;
-}
-
-std::string TerminalCharset::Encode(std::u32string_view text) const {
-  if (utf8_) return Utf8FromCodePoints(text);
-  Converter converter(name_);
-  std::string out;
-  out.reserve(text.size());
-  for (char32_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (!converter.Convert(c, &out)) {
-      out += '?';
-    }
-  }
-  return out;
 }
 
 BoxView::BoxView(std::u32string text, std::u32string caption,

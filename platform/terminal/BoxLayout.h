@@ -7,41 +7,13 @@
 #include <string_view>
 #include <vector>
 
-// Columns a terminal gives c, as wcwidth(3) says in a UTF-8 locale: 0 for
-// combining marks, 2 for wide (East Asian, emoji) characters. Characters it
-// does not know take 1, as terminals draw them.
-int ColumnWidth(char32_t c);
-
-// Replaces what a terminal would act on instead of showing: tab becomes a
-// blank, other control characters become visible symbols, so text can never
-// move the cursor or change the terminal's state. Line feeds and carriage
-// returns stay, for WrapText.
-std::u32string VisibleText(std::u32string_view text);
+#include "TerminalCharset.h"
 
 // Breaks text into lines of at most width columns: at every line feed
 // (carriage return, alone or before a line feed, breaks too), else at the
 // last blank that fits (the blank is dropped), else inside a token too long
 // for a line.
 std::vector<std::u32string> WrapText(std::u32string_view text, int width);
-
-// The character set the terminal expects, from the locale the environment
-// names (LC_ALL, LC_CTYPE, LANG): UTF-8, or another one, such as ASCII under
-// the C locale or ISO-8859-1, to which text is converted.
-class TerminalCharset {
- public:
-  static TerminalCharset FromEnvironment();
-  explicit TerminalCharset(std::string name);
-
-  bool IsUtf8() const { return utf8_; }
-  // text with each character the character set cannot hold replaced by '?'.
-  std::u32string Representable(std::u32string_view text) const;
-  // text in the character set; characters it cannot hold come out as '?'.
-  std::string Encode(std::u32string_view text) const;
-
- private:
-  std::string name_;
-  bool utf8_;
-};
 
 // Where the box is drawn on a screen, and in what shape.
 struct BoxDrawing {
