@@ -19,6 +19,7 @@ add_library(pellory_terminal_box STATIC
   platform/terminal/KeyReader.cpp
   platform/terminal/BoxLayout.cpp
   platform/terminal/TerminalCharset.cpp
+  platform/terminal/TerminalLock.cpp
   platform/terminal/TerminalModes.cpp
   platform/terminal/TerminalBox.cpp)
 target_include_directories(pellory_terminal_box PUBLIC platform

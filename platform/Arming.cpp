@@ -15,7 +15,8 @@ long Elapsed(unsigned long from, unsigned long to) {
 
 }  // namespace
 
-Arming::Arming() : shown_(false), armed_(false), quietSince_(0) {}
+Arming::Arming(long delay)
+    : delay_(delay), shown_(false), armed_(false), quietSince_(0) {}
 
 void Arming::Shown(unsigned long now) {
   shown_ = true;
@@ -40,11 +41,11 @@ bool Arming::Input(unsigned long when) {
 }
 
 bool Arming::IsArmed(unsigned long now) const {
-  return shown_ && (armed_ || Elapsed(quietSince_, now) >= kArmingDelay);
+  return shown_ && (armed_ || Elapsed(quietSince_, now) >= delay_);
 }
 
 long Arming::UntilArmed(unsigned long now) const {
   if (!shown_) return -1;
   if (IsArmed(now)) return 0;
-  return kArmingDelay - Elapsed(quietSince_, now);
+  return delay_ - Elapsed(quietSince_, now);
 }

@@ -26,8 +26,9 @@ const long kArmingDelay = 700;
 
 class Arming {
  public:
-  // Not on screen: nothing is taken until Shown.
-  Arming();
+  // Not on screen: nothing is taken until Shown. delay: kArmingDelay, but
+  // for tests of other things than arming.
+  explicit Arming(long delay = kArmingDelay);
 
   // The box is on screen and usable from now on (again): it arms anew.
   void Shown(unsigned long now);
@@ -48,9 +49,10 @@ class Arming {
   long UntilArmed(unsigned long now) const;
 
  private:
+  long delay_;
   bool shown_;
   bool armed_;
-  // Arms at quietSince_ + kArmingDelay: the later of when it was shown and
+  // Arms at quietSince_ + delay_: the later of when it was shown and
   // the last input dropped since.
   unsigned long quietSince_;
 };

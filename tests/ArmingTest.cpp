@@ -1,10 +1,10 @@
 // The one rule every box follows before it takes an answer.
-#include "Arming.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "Arming.h"
 
 namespace {
 

@@ -147,12 +147,16 @@ TEST(BoxView, FitsEveryScreenSizeAndShowsTheButtonWheneverItCan) {
       for (int columns = 1; columns <= 44; ++columns) {
         SCOPED_TRACE(Utf8FromCodePoints(text.substr(0, 5)) + " " +
                      std::to_string(rows) + "x" + std::to_string(columns));
+        bool room = rows >= 2 && columns >= 6;
         Screen screen(rows, columns);
-        BoxDrawing drawing = view.Draw(rows, columns);
+        // Armed and not, by turns: only the button's highlight differs.
+        bool armed = (rows + columns) % 2 == 0;
+        BoxDrawing drawing = view.Draw(rows, columns, armed);
+        EXPECT_EQ(drawing.bytes.find("\x1b[7m< OK >") != std::string::npos,
+                  room && armed);
         screen.Take(drawing.bytes);
         std::string shown = screen.Text();
         EXPECT_EQ(screen.outside(), 0) << shown;
-        bool room = rows >= 2 && columns >= 6;
         EXPECT_EQ(drawing.showsButton, room) << shown;
         if (room) {
           EXPECT_NE(shown.find("< OK >"), std::string::npos) << shown;
@@ -172,7 +176,7 @@ TEST(BoxView, FitsEveryScreenSizeAndShowsTheButtonWheneverItCan) {
         // Scrolling never leaves the screen either.
         view.Scroll(1 << 30);
         Screen scrolled(rows, columns);
-        scrolled.Take(view.Draw(rows, columns).bytes);
+        scrolled.Take(view.Draw(rows, columns, true).bytes);
         EXPECT_EQ(scrolled.outside(), 0) << scrolled.Text();
         view.Scroll(-(1 << 30));
       }
@@ -202,18 +206,17 @@ TEST(TerminalCharset, OtherCharacterSetsGetTheirOwnBytesAndAsciiFrames) {
 
   TerminalCharset ascii("ANSI_X3.4-1968");
   BoxView view(ascii.Representable(U"caf\u00e9"), U"Pellory", ascii);
-  std::string drawn = view.Draw(24, 80).bytes;
+  std::string drawn = view.Draw(24, 80, true).bytes;
   EXPECT_NE(drawn.find("+- Pellory -+"), std::string::npos) << drawn;
   EXPECT_NE(drawn.find("| caf?      |"), std::string::npos) << drawn;
   EXPECT_TRUE(std::none_of(drawn.begin(), drawn.end(),
                            [](char c) { return (c & 0x80) != 0; }));
 }
 
-TEST(LineModeBox, IsPlainLinesEndingInAPrompt) {
+TEST(LineModeBox, IsPlainLines) {
   TerminalCharset utf8("UTF-8");
   EXPECT_EQ(LineModeBox(U"one\ntwo \u2424 \u00e9", U"Pellory", utf8),
-            "Pellory\n-------\none\ntwo \xE2\x90\xA4 \xC3\xA9\n"
-            "Press Enter for OK: ");
+            "Pellory\n-------\none\ntwo \xE2\x90\xA4 \xC3\xA9\n");
 }
 
 }  // namespace

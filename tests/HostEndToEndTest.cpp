@@ -1,5 +1,6 @@
 // Runs the real host program on a pseudo-terminal, as a user at a terminal
 // would meet it, and with no terminal at all.
+#include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -31,6 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kEarlier[] = "Shown:an earlier, longer line from another run\n";
+// The button as the box draws it once it has armed and takes an answer.
+const char kArmedButton[] = "\x1b[7m< OK >";
 const uid_t kNobody = 65534;
 
 struct RunOptions {
@@ -41,6 +44,15 @@ struct RunOptions {
   unsigned short rows = 24, columns = 80;
   // Set (or, with a null value, unset) on top of an xterm in a UTF-8 locale.
   std::vector<std::pair<const char*, const char*>> environment;
+  // Run as a job control shell runs a command: in a process group of its
+  // own, in the terminal's foreground, under a parent that waits for it.
+  bool asJob = false;
+  // Runs this with sh -c instead, the program named in $PELLORY.
+  std::string shellCommand;
+  // Typed on the terminal before the program starts.
+  std::string typedAhead;
+  // Started with hang-ups ignored, as nohup starts a program.
+  bool ignoreHangUp = false;
 };
 
 RunOptions DroppingPrivileges() {
@@ -62,10 +74,25 @@ class TerminalRun {
                     fs::copy_options::overwrite_existing);
     }
     arguments.insert(arguments.begin(), program);
+    if (!options.shellCommand.empty()) {
+      setenv("PELLORY", program.c_str(), 1);
+      arguments = {"/bin/sh", "-c", options.shellCommand};
+    }
     auto argv = Argv(arguments);
     struct winsize size = {options.rows, options.columns, 0, 0};
+    int jobPid[2] = {-1, -1};
+    if (options.asJob && pipe(jobPid) != 0) abort();
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
+      if (!options.typedAhead.empty()) {
+        // Until what the test typed has reached the terminal's input.
+        int queued = 0;
+        for (int i = 0; i < 1000 && queued == 0; ++i) {
+          if (ioctl(0, FIONREAD, &queued) != 0 || queued == 0) usleep(2000);
+        }
+      }
+      if (options.asJob) RunAsJob(jobPid[1]);
+      if (options.ignoreHangUp) signal(SIGHUP, SIG_IGN);
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
       setenv("TERM", "xterm", 1);
@@ -91,11 +118,22 @@ class TerminalRun {
       execv(argv[0], argv.data());
       _exit(127);
     }
+    if (!options.typedAhead.empty()) Type(options.typedAhead);
+    program_ = pid_;
+    if (options.asJob) {
+      close(jobPid[1]);
+      if (read(jobPid[0], &program_, sizeof program_) !=
+          static_cast<ssize_t>(sizeof program_)) {
+        program_ = pid_;
+      }
+      close(jobPid[0]);
+    }
     tcgetattr(master_, &before_);
   }
   ~TerminalRun() {
     if (master_ >= 0) close(master_);
     if (pid_ > 0 && !Ended()) {
+      kill(program_, SIGKILL);
       kill(pid_, SIGKILL);
       WaitWithTimeout(pid_, 10);
     }
@@ -131,8 +169,8 @@ class TerminalRun {
     return Ended() ? exitCode_ : -1;
   }
 
-  void Kill() { kill(pid_, SIGKILL); }
-  void Signal(int signal) { kill(pid_, signal); }
+  void Kill() { kill(program_, SIGKILL); }
+  void Signal(int signal) { kill(program_, signal); }
 
   // Reads the screen for the given time; false once the program has ended.
   bool StillRunningAfter(int milliseconds) {
@@ -144,7 +182,7 @@ class TerminalRun {
 
   // Whether the process is stopped now (by a signal).
   bool Stopped() const {
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
     std::string line;
     std::getline(stat, line);
     size_t close = line.rfind(')');
@@ -201,6 +239,32 @@ class TerminalRun {
   const std::string& screen() const { return screen_; }
 
  private:
+  // In the child that forkpty made, the session leader: runs the rest of
+  // the child in a job of its own in the terminal's foreground, and stays to
+  // wait for it, ending as it ends. Tells the test the job's process id.
+  static void RunAsJob(int tellPid) {
+    pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(0, getpgrp());
+      signal(SIGTTOU, SIG_DFL);
+      return;  // on to exec the program
+    }
+    setpgid(job, job);
+    if (write(tellPid, &job, sizeof job) != static_cast<ssize_t>(sizeof job)) {
+      _exit(126);
+    }
+    int status = 0;
+    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+      signal(WTERMSIG(status), SIG_DFL);
+      raise(WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+  }
+
   // Whether the program has ended; its exit code is then in exitCode_.
   bool Ended() {
     int status = 0;
@@ -221,7 +285,8 @@ class TerminalRun {
     return true;
   }
 
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;      // the child: the program, or a shell that runs it
+  pid_t program_ = -1;  // the program's own process
   int master_ = -1;
   bool finished_ = false;
   int exitCode_ = -1;
@@ -250,7 +315,7 @@ TEST_F(HostEndToEndTest, SharedCasesShowTheTextAndWriteTheFile) {
     SCOPED_TRACE(c.name);
     WriteFileBytes(ReturnFilePath(), kEarlier);
     TerminalRun run(ArgumentsFor(c));
-    ASSERT_TRUE(run.WaitFor("< OK >")) << run.screen();
+    ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
     EXPECT_NE(run.screen().find("\xE2\x94\x8C\xE2\x94\x80 Pellory "),
               std::string::npos);
     EXPECT_NE(run.screen().find(c.onScreen), std::string::npos) << run.screen();
@@ -264,7 +329,7 @@ TEST_F(HostEndToEndTest, SharedCasesShowTheTextAndWriteTheFile) {
 
 TEST_F(HostEndToEndTest, BytesThatAreNotUtf8ComeBackUnchanged) {
   TerminalRun run({"a\xFF\xC3(\xE2\x82", "\xE9t\xE9"});
-  ASSERT_TRUE(run.WaitFor("< OK >")) << run.screen();
+  ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
   run.Type(" ");
   EXPECT_EQ(run.Finish(), 0);
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()),
@@ -277,7 +342,7 @@ TEST_F(HostEndToEndTest, EnterSpaceAndEscapeAcknowledgeOtherKeysDoNot) {
     SCOPED_TRACE(static_cast<int>(key[0]));
     std::filesystem::remove(ReturnFilePath());
     TerminalRun run({"Hello"});
-    ASSERT_TRUE(run.WaitFor("< OK >"));
+    ASSERT_TRUE(run.WaitFor(kArmedButton));
     // Keys that do not acknowledge: a letter, an arrow key, a function key.
     run.Type("x");
     run.Type("\x1b[B");
@@ -286,11 +351,164 @@ TEST_F(HostEndToEndTest, EnterSpaceAndEscapeAcknowledgeOtherKeysDoNot) {
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
     // The alternate screen is left and the terminal's modes are back; the
-    // cursor was never hidden, so screen readers could follow it.
+    // cursor was shown before the box, whatever an earlier program left,
+    // and never hidden, so screen readers could follow it. Pastes are
+    // asked to come bracketed.
     EXPECT_NE(run.screen().rfind("\x1b[?1049l"), std::string::npos);
     EXPECT_TRUE(run.ModesAsBefore());
+    EXPECT_LT(run.screen().find("\x1b[?25h"), run.screen().find("< OK >"));
     EXPECT_EQ(run.screen().find("\x1b[?25l"), std::string::npos);
+    EXPECT_LT(run.screen().find("\x1b[?2004h"), run.screen().find("< OK >"));
   }
+}
+
+// A terminal left in a mouse mode (a full-screen program killed, tmux with
+// its mouse on) reports clicks; no report is a key. The box turns reporting
+// off, and reads the reports still on their way as one unit each, in every
+// encoding, with 7-bit or 8-bit introducers.
+TEST_F(HostEndToEndTest, MouseReportsAcknowledgeNothing) {
+  struct Row {
+    const char* name;
+    const char* locale;
+    std::string reports;
+  };
+  const Row rows[] = {
+      {"X10 press and release at 1,1", "C.UTF-8", "\x1b[M !!\x1b[M#!!"},
+      {"SGR press and release", "C.UTF-8", "\x1b[<0;1;1M\x1b[<0;1;1m"},
+      {"urxvt", "C.UTF-8", "\x1b[32;1;1M"},
+      {"8-bit CSI in UTF-8", "C.UTF-8", "\xC2\x9BM !!"},
+      {"8-bit CSI raw, outside UTF-8", "C", "\x9BM !!"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFileBytes(ReturnFilePath(), kEarlier);
+    RunOptions options;
+    options.environment = {{"LC_ALL", row.locale}};
+    TerminalRun run({"Hello"}, options);
+    ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+    EXPECT_NE(run.screen().find("\x1b[?1000l"), std::string::npos);
+    EXPECT_NE(run.screen().find("\x1b[?1006l"), std::string::npos);
+    run.Type(row.reports);
+    EXPECT_TRUE(run.StillRunningAfter(900));
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+    run.Type("\r");
+    EXPECT_EQ(run.Finish(), 0);
+  }
+}
+
+// Input that was already coming when the box appeared does not answer it: a
+// key held since the command line that started it (auto-repeat, every 33
+// ms), or typing meant for another window (every 110 ms). Once it stops and
+// the box has armed, a deliberate key does.
+TEST_F(HostEndToEndTest, HeldKeysAndTypingThatRunsOnAcknowledgeNothing) {
+  struct Row {
+    const char* name;
+    std::string keys;
+    int everyMs;
+  };
+  const Row rows[] = {
+      {"Enter held", std::string(45, '\r'), 33},
+      {"typing on", "the quick brown fox", 110},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFileBytes(ReturnFilePath(), kEarlier);
+    TerminalRun run({"Hello"});
+    ASSERT_TRUE(run.WaitFor("< OK >"));
+    for (char key : row.keys) {
+      run.Type(std::string(1, key));
+      usleep(row.everyMs * 1000);
+    }
+    EXPECT_TRUE(run.StillRunningAfter(100));
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+    EXPECT_EQ(run.screen().find(kArmedButton), std::string::npos);
+    ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+    run.Type("\r");
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
+  }
+}
+
+// Boxes started together on one terminal (xargs -P, make -j) take turns:
+// one is on screen and answered, then the other, and the terminal is the
+// shell's again once both are done. Ctrl-C ends them all.
+TEST_F(HostEndToEndTest, TwoBoxesOnOneTerminalTakeTurns) {
+  RunOptions options;
+  options.shellCommand =
+      "printf 'first\\nsecond\\n' | xargs -P2 -n1 \"$PELLORY\"";
+  {
+    TerminalRun run({}, options);
+    std::vector<std::string> answered;
+    size_t seen = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      SCOPED_TRACE(turn);
+      ASSERT_TRUE(run.WaitFor(kArmedButton, seen)) << run.screen();
+      // Only one box is on screen: only its text has been drawn.
+      std::string drawn = run.screen().substr(seen);
+      bool first = drawn.find("first") != std::string::npos;
+      bool second = drawn.find("second") != std::string::npos;
+      ASSERT_NE(first, second) << drawn;
+      answered.push_back(first ? "first" : "second");
+      seen = run.screen().size();
+      run.Type("\r");
+      // The answer went to the box on screen.
+      for (int i = 0; i < 500 && ReadFileBytes(ReturnFilePath()) !=
+                                     "Shown:" + answered.back() + "\n";
+           ++i) {
+        usleep(10000);
+      }
+      EXPECT_EQ(ReadFileBytes(ReturnFilePath()),
+                "Shown:" + answered.back() + "\n");
+    }
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_NE(answered[0], answered[1]);
+    EXPECT_TRUE(run.ModesAsBefore());
+  }
+  WriteFileBytes(ReturnFilePath(), kEarlier);
+  TerminalRun run({}, options);
+  ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+  run.Type("\x03");
+  EXPECT_NE(run.Finish(), -1);
+  EXPECT_TRUE(run.ModesAsBefore());
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+}
+
+// timeout(1) runs its command as a background job; on its time-out it
+// sends SIGTERM, then SIGCONT. The box, waiting for the foreground, ends
+// then, and the script goes on.
+TEST_F(HostEndToEndTest, TimeoutInAScriptEndsTheRun) {
+  RunOptions options;
+  options.shellCommand = "timeout 2 \"$PELLORY\" Hello; echo \"rc=$?\"";
+  TerminalRun run({}, options);
+  EXPECT_EQ(run.Finish(), 0) << run.screen();
+  EXPECT_NE(run.screen().find("rc=124"), std::string::npos) << run.screen();
+  EXPECT_TRUE(run.ModesAsBefore());
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+}
+
+// What was typed before the box took the terminal is discarded, even a
+// paste left open that would swallow every later key.
+TEST_F(HostEndToEndTest, TypedAheadIsDiscarded) {
+  RunOptions options;
+  options.typedAhead = "\x1b[200~";
+  TerminalRun run({"Hello"}, options);
+  ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+  run.Type("\r");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
+}
+
+// Started with hang-ups ignored (nohup), the box leaves them ignored.
+TEST_F(HostEndToEndTest, HangUpsIgnoredByTheCallerStayIgnored) {
+  RunOptions options;
+  options.ignoreHangUp = true;
+  TerminalRun run({"Hello"}, options);
+  ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+  run.Signal(SIGHUP);
+  EXPECT_TRUE(run.StillRunningAfter(300));
+  run.Type("\r");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
 }
 
 // Escape sequences never acknowledge, however the terminal splits or bunches
@@ -302,11 +520,14 @@ TEST_F(HostEndToEndTest, KeyBurstsSplitSequencesAndPastesAcknowledgeNothing) {
   };
   std::string burst;
   for (int i = 0; i < 40; ++i) burst += "\x1b[B";
+  // An empty write stands for 600 ms of nothing, more than the Escape key
+  // waits for the rest of a sequence.
   const Row rows[] = {
       {"40 Down keys at once", {burst}},
       {"Down split after ESC", {"\x1b", "[B"}},
       {"Page Down split", {"\x1b[6", "~"}},
       {"pasted line", {"\x1b[200~pasted text\r\x1b[201~"}},
+      {"paste marker stalled", {"\x1b[20", "", "0~x y\r", "\x1b[201~"}},
   };
   std::string text;
   for (int i = 1; i <= 80; ++i) text += "line" + std::to_string(i) + "\n";
@@ -314,10 +535,10 @@ TEST_F(HostEndToEndTest, KeyBurstsSplitSequencesAndPastesAcknowledgeNothing) {
     SCOPED_TRACE(row.name);
     WriteFileBytes(ReturnFilePath(), kEarlier);
     TerminalRun run({text});
-    ASSERT_TRUE(run.WaitFor("< OK >"));
+    ASSERT_TRUE(run.WaitFor(kArmedButton));
     for (const std::string& bytes : row.writes) {
       run.Type(bytes);
-      usleep(50000);
+      usleep(bytes.empty() ? 600000 : 50000);
     }
     // Longer than a lone ESC waits for the rest of its sequence.
     EXPECT_TRUE(run.StillRunningAfter(900));
@@ -336,9 +557,11 @@ TEST_F(HostEndToEndTest, SmallTerminalsAndResizes) {
     unsigned short rows, columns;
     bool showsButton;
   };
+  // 0x0: a terminal that does not say its size (serial consoles) is taken
+  // as 24x80.
   const Row rows[] = {
-      {1, 1, false}, {3, 5, false}, {1, 80, false},
-      {2, 6, true},  {5, 7, true},  {24, 10, true},
+      {1, 1, false}, {3, 5, false},  {1, 80, false}, {2, 6, true},
+      {5, 7, true},  {24, 10, true}, {0, 0, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.rows) + "x" + std::to_string(row.columns));
@@ -348,7 +571,7 @@ TEST_F(HostEndToEndTest, SmallTerminalsAndResizes) {
     options.columns = row.columns;
     TerminalRun run({"Hello world"}, options);
     if (row.showsButton) {
-      ASSERT_TRUE(run.WaitFor("< OK >")) << run.screen();
+      ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
       EXPECT_NE(run.screen().find("Hello"), std::string::npos);
     } else {
       ASSERT_TRUE(run.WaitFor("T")) << run.screen();
@@ -357,7 +580,7 @@ TEST_F(HostEndToEndTest, SmallTerminalsAndResizes) {
       EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
       size_t seen = run.screen().size();
       run.Resize(24, 80);
-      ASSERT_TRUE(run.WaitFor("< OK >", seen)) << run.screen();
+      ASSERT_TRUE(run.WaitFor(kArmedButton, seen)) << run.screen();
     }
     // Shrinking and growing again while it is up.
     size_t seen = run.screen().size();
@@ -365,7 +588,7 @@ TEST_F(HostEndToEndTest, SmallTerminalsAndResizes) {
     ASSERT_TRUE(run.WaitFor("Too", seen)) << run.screen();
     seen = run.screen().size();
     run.Resize(4, 12);
-    ASSERT_TRUE(run.WaitFor("< OK >", seen)) << run.screen();
+    ASSERT_TRUE(run.WaitFor(kArmedButton, seen)) << run.screen();
     run.Type("\r");
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello world\n");
@@ -373,32 +596,59 @@ TEST_F(HostEndToEndTest, SmallTerminalsAndResizes) {
   }
 }
 
-// Stopped from outside (or by Ctrl-Z) and continued, as a shell's fg does:
-// the box takes the terminal back and draws itself again, and what was typed
-// into the shell's modes meanwhile acknowledges nothing.
+// Stopped from outside, or by Ctrl-Z as a job of a shell, and continued as
+// the shell's fg does: the terminal is the shell's while stopped, the box
+// takes it back and arms anew, and neither what was typed meanwhile nor a
+// paste left open before the stop acknowledges anything.
 TEST_F(HostEndToEndTest, StopAndContinueDrawAgainAndDiscardWhatWasTyped) {
   const int stops[] = {SIGSTOP, SIGTSTP};
   for (int stop : stops) {
     SCOPED_TRACE(stop);
     WriteFileBytes(ReturnFilePath(), kEarlier);
-    TerminalRun run({"Hello"});
-    ASSERT_TRUE(run.WaitFor("< OK >"));
-    run.Signal(stop);
+    RunOptions options;
+    options.asJob = true;
+    TerminalRun run({"Hello"}, options);
+    ASSERT_TRUE(run.WaitFor(kArmedButton));
+    run.Type("\x1b[200~pasted");  // a paste whose end never came
+    usleep(100000);
+    if (stop == SIGTSTP) {
+      run.Type("\x1a");  // Ctrl-Z
+    } else {
+      run.Signal(stop);
+    }
     for (int i = 0; i < 200 && !run.Stopped(); ++i) usleep(10000);
     ASSERT_TRUE(run.Stopped());
+    if (stop == SIGTSTP) {
+      EXPECT_TRUE(run.ModesAsBefore());  // put back before it stopped
+    }
     run.MakeCooked();
     run.Type("\r");
     ASSERT_TRUE(run.InputQueued());
     size_t seen = run.screen().size();
     run.Signal(SIGCONT);
     ASSERT_TRUE(run.WaitFor("< OK >", seen)) << run.screen();
-    EXPECT_TRUE(run.StillRunningAfter(300));
-    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+    EXPECT_EQ(run.screen().find(kArmedButton, seen), std::string::npos);
     EXPECT_TRUE(run.KeysAreRaw());
+    ASSERT_TRUE(run.WaitFor(kArmedButton, seen)) << run.screen();
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
     run.Type(" ");
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
   }
+}
+
+// Started straight by a terminal emulator (xterm -e), the program leads its
+// session and nothing could continue it: Ctrl-Z is ignored, as the kernel
+// ignores it for any program there, instead of stopping it for good.
+TEST_F(HostEndToEndTest, CtrlZWhereNothingCanContinueItIsIgnored) {
+  TerminalRun run({"Hello"});
+  ASSERT_TRUE(run.WaitFor(kArmedButton));
+  run.Type("\x1a");
+  EXPECT_TRUE(run.StillRunningAfter(300));
+  EXPECT_FALSE(run.Stopped());
+  run.Type("\r");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
 }
 
 // Terminals that cannot place the cursor get plain lines and a prompt.
@@ -432,7 +682,7 @@ TEST_F(HostEndToEndTest, NonUtf8LocaleChangesTheDrawingNotTheFile) {
   TerminalRun run({"caf\xC3\xA9 \xE2\x82\xAC"
                    "5"},
                   options);
-  ASSERT_TRUE(run.WaitFor("< OK >"));
+  ASSERT_TRUE(run.WaitFor(kArmedButton));
   EXPECT_NE(run.screen().find("+- Pellory "), std::string::npos)
       << run.screen();
   EXPECT_NE(run.screen().find("| caf? ?5"), std::string::npos) << run.screen();
@@ -450,7 +700,7 @@ TEST_F(HostEndToEndTest, StaleDisplayFallsBackToTheTerminal) {
   RunOptions options;
   options.environment = {{"DISPLAY", ":4093"}};
   TerminalRun run({"Hello"}, options);
-  ASSERT_TRUE(run.WaitFor("< OK >")) << run.screen();
+  ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
   run.Type("\r");
   EXPECT_EQ(run.Finish(), 0);
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
@@ -461,7 +711,7 @@ TEST_F(HostEndToEndTest, LongTextWrapsAndScrolls) {
   for (int i = 1; i <= 60; ++i) text += "line" + std::to_string(i) + "\n";
   text += std::string(200, 'w');
   TerminalRun run({text});
-  ASSERT_TRUE(run.WaitFor("< OK >"));
+  ASSERT_TRUE(run.WaitFor(kArmedButton));
   EXPECT_NE(run.screen().find(" 1-20/63 "), std::string::npos) << run.screen();
   run.Type("\x1b[6~");  // Page Down
   ASSERT_TRUE(run.WaitFor(" 21-40/63 "));
@@ -502,7 +752,7 @@ TEST_F(HostEndToEndTest, TerminalHangingUpAcknowledgesNothing) {
   for (bool close : closeTerminal) {
     SCOPED_TRACE(close ? "terminal closed" : "SIGHUP");
     TerminalRun run({"Hello"});
-    ASSERT_TRUE(run.WaitFor("< OK >"));
+    ASSERT_TRUE(run.WaitFor(kArmedButton));
     if (close) {
       run.HangUp();
     } else {
@@ -518,7 +768,7 @@ TEST_F(HostEndToEndTest, TerminalHangingUpAcknowledgesNothing) {
 
 TEST_F(HostEndToEndTest, InterruptEndsTheRunUnacknowledged) {
   TerminalRun run({"Hello"});
-  ASSERT_TRUE(run.WaitFor("< OK >"));
+  ASSERT_TRUE(run.WaitFor(kArmedButton));
   run.Type("\x03");  // Ctrl-C
   EXPECT_EQ(run.Finish(), 1000 + SIGINT);
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
@@ -528,7 +778,7 @@ TEST_F(HostEndToEndTest, InterruptEndsTheRunUnacknowledged) {
 
 TEST_F(HostEndToEndTest, KilledWhileTheBoxIsOpenLeavesTheFile) {
   TerminalRun run({"Hello"});
-  ASSERT_TRUE(run.WaitFor("< OK >"));
+  ASSERT_TRUE(run.WaitFor(kArmedButton));
   run.Kill();
   EXPECT_EQ(run.Finish(), 1000 + SIGKILL);
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
@@ -578,7 +828,7 @@ TEST_F(HostEndToEndTest, UnwritableReturnFileStillEndsWithZero) {
     WriteFileBytes(ReturnFilePath(), kEarlier);
     row.arrange();
     TerminalRun run({"Hello"}, row.options);
-    ASSERT_TRUE(run.WaitFor("< OK >")) << run.screen();
+    ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
     run.Type("\r");
     EXPECT_EQ(run.Finish(), 0);
     row.check();
@@ -589,7 +839,7 @@ TEST_F(HostEndToEndTest, ClosedStandardStreamsChangeNothing) {
   RunOptions options;
   options.closeStandardStreams = true;
   TerminalRun run({"Hello"}, options);
-  ASSERT_TRUE(run.WaitFor("< OK >"));
+  ASSERT_TRUE(run.WaitFor(kArmedButton));
   run.Type("\r");
   EXPECT_EQ(run.Finish(), 0);
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
@@ -613,7 +863,7 @@ TEST_F(HostEndToEndTest, HugeCommandLinesAreCutInTheFile) {
     SCOPED_TRACE(row.name);
     std::filesystem::remove(ReturnFilePath());
     TerminalRun run(row.arguments);
-    ASSERT_TRUE(run.WaitFor("< OK >"));
+    ASSERT_TRUE(run.WaitFor(kArmedButton));
     run.Type("\r");
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()),
@@ -624,7 +874,7 @@ TEST_F(HostEndToEndTest, HugeCommandLinesAreCutInTheFile) {
 TEST_F(HostEndToEndTest, MissingReturnFolderCreatesNothingAndExitsZero) {
   std::filesystem::remove_all(ReturnFolder());
   TerminalRun run({"Hello"});
-  ASSERT_TRUE(run.WaitFor("< OK >"));
+  ASSERT_TRUE(run.WaitFor(kArmedButton));
   run.Type("\r");
   EXPECT_EQ(run.Finish(), 0);
   EXPECT_FALSE(std::filesystem::exists(ReturnFolder()));

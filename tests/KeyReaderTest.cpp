@@ -14,8 +14,8 @@ struct Chunk {
 
 // Feeds the chunks at their times, taking the keys complete before and after
 // each, then the keys that time alone completes.
-std::vector<Key> KeysOf(const std::vector<Chunk>& chunks) {
-  KeyReader reader;
+std::vector<Key> KeysOf(const std::vector<Chunk>& chunks, bool utf8 = true) {
+  KeyReader reader(utf8);
   std::vector<Key> keys;
   auto take = [&](Milliseconds now) {
     for (Key key = reader.Next(now); key != Key::kNone;
@@ -30,7 +30,7 @@ std::vector<Key> KeysOf(const std::vector<Chunk>& chunks) {
     take(chunk.at);
     last = chunk.at;
   }
-  take(last + kEscapeDelay);
+  take(last + kPasteStall);
   return keys;
 }
 
@@ -96,6 +96,86 @@ TEST(KeyReader, OnlyEnterSpaceAndALoneEscapeAcknowledge) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(KeysOf(row.chunks), row.keys);
+  }
+}
+
+// A terminal left in a mouse mode reports every click; its bytes (a left
+// press is a Space, a coordinate may be an A) must never count as keys.
+// The 8-bit introducers a terminal may send instead of ESC count as ESC.
+TEST(KeyReader, ReportsAndEightBitControlsAreReadAsOneUnit) {
+  using K = Key;
+  struct Row {
+    const char* name;
+    bool utf8;
+    std::vector<Chunk> chunks;
+    std::vector<Key> keys;
+  };
+  const Row rows[] = {
+      {"X10 left press at 1,1", true, {{0, "\x1b[M !!"}}, {K::kOther}},
+      {"normal press and release, a coordinate A",
+       true,
+       {{0, "\x1b[M A!\x1b[M#A!"}},
+       {K::kOther, K::kOther}},
+      {"report split after its introducer",
+       true,
+       {{0, "\x1b[M"}, {20, " "}, {40, "!!"}},
+       {K::kOther}},
+      {"UTF-8 coordinates (mode 1005)",
+       true,
+       {{0, "\x1b[M \xC2\xA0\xC3\x80\r"}},
+       {K::kOther, K::kEnter}},
+      {"urxvt", true, {{0, "\x1b[32;10;5M"}}, {K::kOther}},
+      {"SGR press and release",
+       true,
+       {{0, "\x1b[<0;10;5M\x1b[<0;10;5m"}},
+       {K::kOther, K::kOther}},
+      {"8-bit CSI in UTF-8: a report, then Up",
+       true,
+       {{0, "\xC2\x9BM !!\xC2\x9B"}, {10, "A"}},
+       {K::kOther, K::kUp}},
+      {"8-bit OSC and ST in UTF-8",
+       true,
+       {{0,
+         "\xC2\x9D"
+         "0; t\xC2\x9C"}},
+       {K::kOther}},
+      {"raw 8-bit CSI outside UTF-8: a report, then Up",
+       false,
+       {{0,
+         "\x9BM !!\x9B"
+         "A"}},
+       {K::kOther, K::kUp}},
+      {"raw 8-bit DCS and ST outside UTF-8",
+       false,
+       {{0,
+         "\x90"
+         "1$r \x9C"}},
+       {K::kOther}},
+      {"raw 8-bit SS3 outside UTF-8",
+       false,
+       {{0,
+         "\x8F"
+         "B"}},
+       {K::kDown}},
+      {"a lone C2 is no key", true, {{0, "\xC2"}}, {K::kOther}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(KeysOf(row.chunks, row.utf8), row.keys);
+  }
+}
+
+// Paste markers split anywhere, their pieces up to two seconds apart: the
+// pasted text stays pasted.
+TEST(KeyReader, PasteMarkersSplitAndStalledStillHoldThePaste) {
+  const std::vector<Chunk> rows[] = {
+      {{0, "\x1b[20"}, {600, "0~x y\r"}, {605, "\x1b[201~"}},
+      {{0, "\x1b[2"}, {1900, "00~a "}, {3000, "\r\x1b[201"}, {4900, "~"}},
+      {{0, "\x1b["}, {1990, "200~ \x1b"}, {2500, "[201~"}},
+  };
+  for (const std::vector<Chunk>& chunks : rows) {
+    SCOPED_TRACE(chunks[0].bytes.size());
+    EXPECT_EQ(KeysOf(chunks), std::vector<Key>{Key::kOther});
   }
 }
 

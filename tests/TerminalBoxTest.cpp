@@ -92,11 +92,12 @@ TerminalBoxResult RunWithMemoryFor(long allocationsLeft, Pty& pty) {
   TerminalBoxResult result = TerminalBoxResult::kNoTerminal;
   std::thread box([&] {
     t_allocationsLeft = allocationsLeft;
-    result = ShowTerminalBoxOn(pty.slave(), text, u"Pellory");
+    // Armed at once: this is about memory, and runs the box hundreds of times.
+    result = ShowTerminalBoxOn(pty.slave(), text, u"Pellory", 0);
     t_allocationsLeft = -1;
     done = true;
   });
-  if (pty.ReadUntil("< OK >", done)) {
+  if (pty.ReadUntil("\x1b[7m< OK >", done)) {
     pty.Type("\x1b[6~");  // Page Down: the box draws again
     if (pty.ReadUntil(" 21-40/61 ", done)) pty.Type("\r");
   }

@@ -48,6 +48,11 @@ constexpr Frame kUnicodeFrame = {"┌", "┐", "└", "┘", "─", "│"};
 constexpr Frame kAsciiFrame = {"+", "+", "+", "+", "-", "|"};
 
 constexpr std::string_view kButton = "< OK >";
+
+std::string Button(bool armed) {
+  return armed ? "\x1b[7m" + std::string(kButton) + "\x1b[0m"
+               : std::string(kButton);
+}
 constexpr int kButtonWidth = 6;
 constexpr int kButtonCursor = 2;  // the cursor rests on the O
 
@@ -122,7 +127,7 @@ int BoxView::LastFirst() const {
   return std::max(0, static_cast<int>(lines_.size()) - visible_);
 }
 
-BoxDrawing BoxView::Draw(int rows, int columns) {
+BoxDrawing BoxView::Draw(int rows, int columns, bool armed) {
   BoxDrawing drawing;
   std::string& out = drawing.bytes;
   out = "\x1b[0m\x1b[2J";
@@ -175,8 +180,7 @@ BoxDrawing BoxView::Draw(int rows, int columns) {
     int before = (innerWidth + 2 - kButtonWidth) / 2;
     int after = innerWidth + 2 - kButtonWidth - before;
     out += MoveTo(row, left) + frame.vertical + std::string(before, ' ') +
-           "\x1b[7m" + std::string(kButton) + "\x1b[0m" +
-           std::string(after, ' ') + frame.vertical;
+           Button(armed) + std::string(after, ' ') + frame.vertical;
 
     std::string position;
     if (lineCount > visible_) {
@@ -199,8 +203,8 @@ BoxDrawing BoxView::Draw(int rows, int columns) {
     out += MoveTo(1 + k, 1) + charset_.Encode(lines[first_ + k]);
   }
   int buttonColumn = (columns - kButtonWidth) / 2 + 1;
-  out += MoveTo(visible_ + 1, buttonColumn) + "\x1b[7m" + std::string(kButton) +
-         "\x1b[0m" + MoveTo(visible_ + 1, buttonColumn + kButtonCursor);
+  out += MoveTo(visible_ + 1, buttonColumn) + Button(armed) +
+         MoveTo(visible_ + 1, buttonColumn + kButtonCursor);
   return drawing;
 }
 
@@ -218,6 +222,5 @@ std::string LineModeBox(std::u32string_view text, std::u32string_view caption,
   for (const auto& line : WrapText(text, 1 << 30)) {
     out += charset.Encode(line) + "\n";
   }
-  out += "Press Enter for OK: ";
   return out;
 }

@@ -32,8 +32,9 @@ class BoxView {
           const TerminalCharset& charset);
 
   // Lays the box out for rows by columns (each at least 1) and returns what
-  // draws it, with the cursor parked on the OK button.
-  BoxDrawing Draw(int rows, int columns);
+  // draws it, with the cursor parked on the OK button: highlighted once the
+  // box is armed, plain before.
+  BoxDrawing Draw(int rows, int columns, bool armed);
 
   // Scrolls by delta lines; true when the view moved.
   bool Scroll(int delta);
@@ -54,9 +55,11 @@ class BoxView {
   int first_ = 0;
 };
 
-// The box for a terminal that cannot address the cursor: the caption, the
-// text as it stands, line by line, and a prompt, as plain lines.
+// The box for a terminal that cannot address the cursor: the caption and the
+// text as it stands, line by line, as plain lines. kLineModePrompt follows
+// once the box is armed.
 std::string LineModeBox(std::u32string_view text, std::u32string_view caption,
                         const TerminalCharset& charset);
+constexpr const char* kLineModePrompt = "Press Enter for OK: ";
 
 #endif

@@ -4,6 +4,13 @@
 // sends several arrow keys per notch). So bytes are collected until a key is
 // complete, and a lone ESC counts as the Escape key only once nothing has
 // followed it for kEscapeDelay.
+//
+// Whatever a terminal sends that is not a key is read as one unit, so none
+// of its bytes can pass for Enter or Space: mouse reports in every encoding
+// (X10 and normal ESC [ M with three raw or UTF-8 bytes, urxvt's and SGR's
+// decimal forms), answers and strings, and pasted text. The 8-bit C1 forms
+// of CSI, SS3, DCS, OSC and the other string introducers count as their ESC
+// forms: raw bytes outside UTF-8, their two-byte encodings in UTF-8.
 #ifndef PELLORY_KEY_READER_H
 #define PELLORY_KEY_READER_H
 
@@ -33,8 +40,17 @@ using Milliseconds = long long;
 // still feels immediate (curses' 1 s makes dialog seem stuck).
 constexpr Milliseconds kEscapeDelay = 500;
 
+// How long the start of a paste marker may stall before the rest comes: a
+// paste may arrive over a slow or busy link in pieces, and its text must not
+// then be read as typing.
+constexpr Milliseconds kPasteStall = 2000;
+
 class KeyReader {
  public:
+  // utf8: whether the terminal speaks UTF-8, which decides how C1 controls
+  // and mouse coordinates are encoded.
+  explicit KeyReader(bool utf8 = true) : utf8_(utf8) {}
+
   // Adds bytes that arrived at time now.
   void Feed(std::string_view bytes, Milliseconds now);
 
@@ -42,7 +58,8 @@ class KeyReader {
   // escape sequence, complete or cut short, known or not, never yields
   // kEnter, kSpace or kEscape, and neither does text pasted in a bracketed
   // paste. A sequence still incomplete kEscapeDelay after the last input is
-  // dropped as kOther, except a lone ESC, which then is kEscape.
+  // dropped as kOther, except a lone ESC, which then is kEscape; the start of
+  // a paste marker waits kPasteStall instead.
   Key Next(Milliseconds now);
 
   // Milliseconds from now until Next can give a key without more input
@@ -53,6 +70,10 @@ class KeyReader {
   void Reset();
 
  private:
+  // The wait for the rest of the incomplete sequence pending.
+  Milliseconds Patience() const;
+
+  bool utf8_;
   std::string pending_;
   Milliseconds lastInput_ = 0;
   bool pasting_ = false;

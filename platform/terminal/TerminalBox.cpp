@@ -8,17 +8,26 @@
 #include <new>
 #include <string>
 
+#include "Arming.h"
 #include "BoxLayout.h"
 #include "HostText.h"
 #include "KeyReader.h"
+#include "TerminalLock.h"
 #include "TerminalModes.h"
 #include "VisibleText.h"
 
 namespace {
 
-// Switches to the alternate screen, so the user's screen comes back intact,
-// and turns on bracketed paste, so pasted text can be told from typing.
-constexpr const char* kEnterScreen = "\x1b[?1049h\x1b[?2004h";
+// Switches to the alternate screen, so the user's screen comes back intact;
+// turns on bracketed paste, so pasted text can be told from typing; shows
+// the cursor, which an earlier program may have hidden, for screen readers
+// and braille displays to follow; and turns off every mouse mode an earlier
+// program may have left on. The box needs no mouse: it leaves clicks to the
+// terminal, which can then select and copy the text as usual.
+constexpr const char* kEnterScreen =
+    "\x1b[?1049h\x1b[?2004h\x1b[?25h"
+    "\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l"
+    "\x1b[?1015l";
 constexpr const char* kLeaveScreen = "\x1b[?2004l\x1b[0m\x1b[?25h\x1b[?1049l";
 
 // Terminals that cannot address the cursor get the box as plain lines.
@@ -47,8 +56,10 @@ int ScrollDelta(Key key, int page) {
   }
 }
 
+unsigned long Now() { return static_cast<unsigned long>(MonotonicNow()); }
+
 TerminalBoxResult RunBox(Terminal& terminal, std::u16string_view text,
-                         std::u16string_view caption) {
+                         std::u16string_view caption, long armingDelay) {
   bool screenMode = CanAddressCursor();
   TerminalCharset charset = TerminalCharset::FromEnvironment();
   std::u32string shownText =
@@ -67,30 +78,49 @@ TerminalBoxResult RunBox(Terminal& terminal, std::u16string_view text,
       return TerminalBoxResult::kBackground;
   }
 
-  bool showsButton = true;
-  auto draw = [&] {
+  // The box arms each time it comes (back) on screen able to take an
+  // answer; until then its button is drawn plain, or in line mode the
+  // prompt is not yet written. again: it comes back, and arms anew.
+  Arming arming(armingDelay);
+  bool drawnArmed = false;
+  auto draw = [&](bool again) {
+    if (again) arming.Hidden();
     if (!screenMode) {
-      terminal.Write(LineModeBox(shownText, shownCaption, charset));
+      if (again) {
+        terminal.Write(LineModeBox(shownText, shownCaption, charset));
+        arming.Shown(Now());
+        drawnArmed = false;
+      } else if (!drawnArmed && arming.IsArmed(Now())) {
+        terminal.Write(kLineModePrompt);
+        drawnArmed = true;
+      }
       return;
     }
     int rows, columns;
     terminal.Size(&rows, &columns);
-    BoxDrawing drawing = view.Draw(rows, columns);
-    showsButton = drawing.showsButton;
+    drawnArmed = arming.IsArmed(Now());
+    BoxDrawing drawing = view.Draw(rows, columns, drawnArmed);
     terminal.Write(drawing.bytes);
+    if (!drawing.showsButton) {
+      arming.Hidden();
+    } else if (arming.UntilArmed(Now()) < 0) {
+      arming.Shown(Now());
+    }
   };
-  draw();
+  draw(true);
 
-  KeyReader keys;
+  KeyReader keys(charset.IsUtf8());
   std::string input;
   while (true) {
     bool moved = false;
     for (Key key = keys.Next(MonotonicNow()); key != Key::kNone;
          key = keys.Next(MonotonicNow())) {
-      bool acknowledges = screenMode ? showsButton && (key == Key::kEnter ||
-                                                       key == Key::kSpace ||
-                                                       key == Key::kEscape)
-                                     : key == Key::kEnter;
+      // Keys before the box has armed are dropped and forgotten.
+      if (!arming.Input(Now())) continue;
+      bool acknowledges =
+          screenMode
+              ? key == Key::kEnter || key == Key::kSpace || key == Key::kEscape
+              : key == Key::kEnter;
       if (acknowledges) {
         if (!screenMode) terminal.Write("\n");
         return TerminalBoxResult::kDismissed;
@@ -98,24 +128,29 @@ TerminalBoxResult RunBox(Terminal& terminal, std::u16string_view text,
       int delta = screenMode ? ScrollDelta(key, view.Page()) : 0;
       if (delta != 0) moved |= view.Scroll(delta);
     }
-    if (moved) draw();
+    if (moved || arming.IsArmed(Now()) != drawnArmed) draw(false);
 
-    switch (terminal.Wait(keys.Timeout(MonotonicNow()), &input)) {
+    Milliseconds timeout = keys.Timeout(MonotonicNow());
+    long untilArmed = drawnArmed ? -1 : arming.UntilArmed(Now());
+    if (untilArmed >= 0 && (timeout < 0 || untilArmed < timeout)) {
+      timeout = untilArmed;
+    }
+    switch (terminal.Wait(timeout, &input)) {
       case TerminalEvent::kNothing:
         break;
       case TerminalEvent::kInput:
         keys.Feed(input, MonotonicNow());
         break;
       case TerminalEvent::kResized:
-        if (screenMode) draw();
+        if (screenMode) draw(false);
         break;
       case TerminalEvent::kStopRequested:
-        terminal.Suspend();
+        if (!terminal.Suspend()) break;
         [[fallthrough]];
       case TerminalEvent::kContinued:
         terminal.Resume();
         keys.Reset();
-        draw();
+        draw(true);
         break;
       case TerminalEvent::kHungUp:
         return TerminalBoxResult::kTerminalGone;
@@ -139,10 +174,13 @@ TerminalBoxResult ShowTerminalBox(std::u16string_view text,
 }
 
 TerminalBoxResult ShowTerminalBoxOn(int fd, std::u16string_view text,
-                                    std::u16string_view caption) {
+                                    std::u16string_view caption,
+                                    long armingDelay) {
+  // Declared first, so that it is let go once the terminal is put back.
+  TerminalLock lock(fd);
   Terminal terminal(fd);
   try {
-    return RunBox(terminal, text, caption);
+    return RunBox(terminal, text, caption, armingDelay);
   } catch (const std::bad_alloc&) {
     // The device ends such a run through its kit's abort path; here the
     // terminal is put back first, so the user's shell is usable again.

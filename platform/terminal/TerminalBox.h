@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "Arming.h"
+
 enum class TerminalBoxResult {
   kDismissed,     // shown, and the user acknowledged it
   kNoTerminal,    // no controlling terminal to show it on
@@ -36,8 +38,10 @@ enum class TerminalBoxResult {
 TerminalBoxResult ShowTerminalBox(std::u16string_view text,
                                   std::u16string_view caption);
 
-// ShowTerminalBox on the terminal open at fd, which stays open.
+// ShowTerminalBox on the terminal open at fd, which stays open; armingDelay
+// other than kArmingDelay only for tests of other things than arming.
 TerminalBoxResult ShowTerminalBoxOn(int fd, std::u16string_view text,
-                                    std::u16string_view caption);
+                                    std::u16string_view caption,
+                                    long armingDelay = kArmingDelay);
 
 #endif

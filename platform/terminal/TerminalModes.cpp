@@ -76,21 +76,31 @@ TerminalEntry Terminal::Enter(bool screenMode, const char* enter,
     sigaddset(&handled, kHandledSignals[i]);
     sigaction(kHandledSignals[i], &action, nullptr);
   }
-  sigprocmask(SIG_BLOCK, &handled, &savedMask_);
+  sigprocmask(SIG_SETMASK, nullptr, &savedMask_);
   g_resized = g_hungUp = g_stopRequested = g_continued = g_ending = 0;
   enter_ = enter;
   leave_ = leave;
   entered_ = true;
 
   // From a background job this stops the process until it is brought to
-  // the foreground; an orphaned one gets EIO instead.
-  if (tcsetattr(fd_, TCSAFLUSH, &box_) != 0) {
-    int error = errno;
-    leave_ = "";
+  // the foreground; an orphaned one gets EIO instead. The signals stay
+  // unblocked meanwhile: a stopped job can be ended (timeout sends its
+  // signal, then a continue), and must not go back to waiting for a
+  // terminal it will never get.
+  int result;
+  while ((result = tcsetattr(fd_, TCSAFLUSH, &box_)) != 0 && errno == EINTR) {
+    if (g_ending != 0) EndBySignal();
+  }
+  int error = errno;
+  sigprocmask(SIG_BLOCK, &handled, nullptr);
+  if (result != 0) {
     Leave();
     return error == EIO ? TerminalEntry::kBackground
                         : TerminalEntry::kNotATerminal;
   }
+  // A continue that ended the wait for the foreground is no news to the box.
+  g_continued = 0;
+  modesSet_ = true;
   Write(enter_);
   return TerminalEntry::kEntered;
 }
@@ -98,8 +108,11 @@ TerminalEntry Terminal::Enter(bool screenMode, const char* enter,
 void Terminal::Leave() {
   if (!entered_) return;
   entered_ = false;
-  Write(leave_);
-  tcsetattr(fd_, TCSAFLUSH, &saved_);
+  if (modesSet_) {
+    modesSet_ = false;
+    Write(leave_);
+    tcsetattr(fd_, TCSAFLUSH, &saved_);
+  }
   // A hang-up comes to the session leader and the foreground group alike, so
   // a second one may be pending, and so may a resize, a stop or a continue:
   // they have been dealt with, and must not act once the old handling is
@@ -114,17 +127,36 @@ void Terminal::Leave() {
   sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
 }
 
-void Terminal::Suspend() {
+bool Terminal::Suspend() {
+  // A session leader's group has no shell to continue it (a program started
+  // straight by a terminal emulator): Ctrl-Z is ignored there, as the kernel
+  // ignores it for such groups, rather than stopping for good.
+  if (getpgrp() == getsid(0)) return false;
   Write(leave_);
   tcsetattr(fd_, TCSADRAIN, &saved_);
-  kill(getpid(), SIGSTOP);
-  // Continued by now: the SIGCONT that did it has nothing more to say.
+  // Stopped the way Ctrl-Z stops any program, so the shell sees a stop by
+  // SIGTSTP; the kernel discards it where nothing could continue the
+  // process (an orphaned group).
+  struct sigaction stop = {};
+  stop.sa_handler = SIG_DFL;
+  struct sigaction handler = {};
+  sigaction(SIGTSTP, &stop, &handler);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  kill(getpid(), SIGTSTP);  // pending until unblocked just below
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  sigaction(SIGTSTP, &handler, nullptr);
+  // Continued by now, or never stopped: the SIGCONT, if any, has nothing
+  // more to say.
   sigset_t continued;
   sigemptyset(&continued);
   sigaddset(&continued, SIGCONT);
   struct timespec none = {};
   sigtimedwait(&continued, nullptr, &none);
   g_continued = 0;
+  return true;
 }
 
 void Terminal::Resume() {

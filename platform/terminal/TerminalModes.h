@@ -43,10 +43,11 @@ class Terminal {
 
   // Saves the terminal's modes and the process's signal handling, then puts
   // the terminal into the box's modes: keys unechoed and read as they come,
-  // what was typed before discarded. In screen mode output goes out as it
-  // is, for a box that places everything itself; otherwise line feeds still
-  // start new lines. enter is written once the modes are set, leave before
-  // they are put back (both string literals).
+  // what was typed before discarded. A background job waits here until it
+  // is in the foreground; an ending signal meanwhile ends the process. In
+  // screen mode output goes out as it is, for a box that places everything
+  // itself; otherwise line feeds still start new lines. enter is written once
+  // the modes are set, leave before they are put back (both string literals).
   TerminalEntry Enter(bool screenMode, const char* enter, const char* leave);
 
   // Puts back the modes and signal handling that Enter found. Does nothing
@@ -55,8 +56,9 @@ class Terminal {
 
   // Restores the terminal as Leave does, but keeps the signal handling, and
   // stops the process. Returns once it is continued; the terminal is then
-  // to be set up again by Resume.
-  void Suspend();
+  // to be set up again by Resume. Returns false, having changed nothing,
+  // where nothing could continue the process.
+  bool Suspend();
 
   // After a stop: the box's modes again, and what was typed while the box
   // was away discarded, since the user did not see it.
@@ -81,6 +83,7 @@ class Terminal {
 
   int fd_;
   bool entered_ = false;
+  bool modesSet_ = false;
   const char* leave_ = "";
   const char* enter_ = "";
   struct termios saved_ = {};
