@@ -112,13 +112,19 @@ BoxView::BoxView(std::u32string text, std::u32string caption,
     : text_(std::move(text)), caption_(std::move(caption)), charset_(charset) {}
 
 const std::vector<std::u32string>& BoxView::LinesFor(int width) {
-  // Scrolling redraws often; the text is wrapped again only for a new width.
+  // Scrolling redraws often; the text is wrapped, measured and encoded for
+  // the terminal again only for a new width.
   if (width != wrappedWidth_) {
     lines_ = WrapText(text_, width);
     wrappedWidth_ = width;
     widest_ = 0;
-    for (const auto& line : lines_)
-      widest_ = std::max(widest_, LineWidth(line));
+    encoded_.clear();
+    widths_.clear();
+    for (const auto& line : lines_) {
+      encoded_.push_back(charset_.Encode(line));
+      widths_.push_back(LineWidth(line));
+      widest_ = std::max(widest_, widths_.back());
+    }
   }
   return lines_;
 }
@@ -166,10 +172,9 @@ BoxDrawing BoxView::Draw(int rows, int columns, bool armed) {
            charset_.Encode(caption) + " " +
            Repeat(frame.horizontal, captionRule) + frame.topRight;
     for (int k = 0; k < visible_; ++k) {
-      const std::u32string& line = lines[first_ + k];
-      out += MoveTo(top + 1 + k, left) + frame.vertical + " " +
-             charset_.Encode(line) +
-             std::string(std::max(0, innerWidth - LineWidth(line)), ' ') + " " +
+      size_t line = static_cast<size_t>(first_ + k);
+      out += MoveTo(top + 1 + k, left) + frame.vertical + " " + encoded_[line] +
+             std::string(std::max(0, innerWidth - widths_[line]), ' ') + " " +
              frame.vertical;
     }
     int row = top + 1 + visible_;
@@ -200,7 +205,7 @@ BoxDrawing BoxView::Draw(int rows, int columns, bool armed) {
   }
 
   for (int k = 0; k < visible_; ++k) {
-    out += MoveTo(1 + k, 1) + charset_.Encode(lines[first_ + k]);
+    out += MoveTo(1 + k, 1) + encoded_[static_cast<size_t>(first_ + k)];
   }
   int buttonColumn = (columns - kButtonWidth) / 2 + 1;
   out += MoveTo(visible_ + 1, buttonColumn) + Button(armed) +

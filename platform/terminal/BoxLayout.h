@@ -49,6 +49,8 @@ class BoxView {
   std::u32string caption_;
   const TerminalCharset& charset_;
   std::vector<std::u32string> lines_;
+  std::vector<std::string> encoded_;  // lines_ in the terminal's bytes
+  std::vector<int> widths_;           // lines_' widths in columns
   int wrappedWidth_ = 0;
   int widest_ = 0;  // columns of the widest wrapped line
   int visible_ = 1;
