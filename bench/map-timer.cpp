@@ -1,6 +1,7 @@
 // Times one dialog program on the X display in DISPLAY: from its start to its
-// first top-level window being mapped, and, once it has settled, from an
-// Enter key press to its exit. Prints both in milliseconds on one line.
+// first top-level window being mapped, and from a deliberate Enter key press,
+// 1 s after the window got the focus (longer than a box takes to arm), to
+// its exit. Prints both in milliseconds on one line.
 //   map-timer PROGRAM [ARGUMENT...]
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -70,10 +71,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Let it finish painting and settle before the key.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Focused, then read for a second, as a user would before answering.
   XSetInputFocus(display, window, RevertToParent, CurrentTime);
   XSync(display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   KeyCode enter = XKeysymToKeycode(display, XK_Return);
   auto key = std::chrono::steady_clock::now();
   XTestFakeKeyEvent(display, enter, True, 0);

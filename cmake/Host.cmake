@@ -14,8 +14,11 @@ add_pellory_logic()
 # The terminal box: key reading, layout and drawing, the terminal's
 # character set, its modes and signals, and the lock that keeps one box to a
 # terminal.
+# The rule every box follows before it takes an answer.
+add_library(pellory_arming STATIC platform/Arming.cpp)
+target_include_directories(pellory_arming PUBLIC platform)
+
 add_library(pellory_terminal_box STATIC
-  platform/Arming.cpp
   platform/terminal/KeyReader.cpp
   platform/terminal/BoxLayout.cpp
   platform/terminal/TerminalCharset.cpp
@@ -24,7 +27,8 @@ add_library(pellory_terminal_box STATIC
   platform/terminal/TerminalBox.cpp)
 target_include_directories(pellory_terminal_box PUBLIC platform
   platform/terminal)
-target_link_libraries(pellory_terminal_box PUBLIC pellory_host_text)
+target_link_libraries(pellory_terminal_box PUBLIC pellory_host_text
+  pellory_arming)
 
 include(cmake/DesktopBox.cmake)
 

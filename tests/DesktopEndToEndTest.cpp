@@ -95,6 +95,21 @@ std::string FindDialog(int timeoutSeconds = 60) {
   return FindWindow("Pellory", timeoutSeconds, true);
 }
 
+// Past the time the dialog takes to arm once focused (0.7 s), with room for
+// a loaded machine.
+const useconds_t kArmedAfterMicroseconds = 1200000;
+
+// Focuses the dialog, waits until it has armed, then presses keys, as a
+// user who has read it would.
+void PressWhenArmed(const std::string& window,
+                    const std::vector<std::string>& keys) {
+  RunCommand({"xdotool", "windowfocus", "--sync", window});
+  usleep(kArmedAfterMicroseconds);
+  std::vector<std::string> command = {"xdotool", "key"};
+  command.insert(command.end(), keys.begin(), keys.end());
+  RunCommand(command);
+}
+
 // Sets or unsets environment variables for a scope.
 class ScopedEnvironment {
  public:
@@ -263,7 +278,7 @@ TEST_F(DesktopEndToEndTest, KeysDismissTheModalDialogAndTheFileIsWritten) {
     EXPECT_NE(properties.find("_NET_WM_STATE_MODAL"), std::string::npos)
         << properties;
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
-    RunCommand({"xdotool", "windowfocus", "--sync", window, "key", key});
+    PressWhenArmed(window, {key});
     EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
   }
@@ -301,7 +316,7 @@ TEST_F(DesktopEndToEndTest, TextIsShownLiterallyAndFitsOnScreen) {
     EXPECT_GT(g.width, 0);
     EXPECT_LE(g.x + g.width, 1024);
     EXPECT_LE(g.y + g.height, 768);
-    RunCommand({"xdotool", "windowfocus", "--sync", window, "key", "Return"});
+    PressWhenArmed(window, {"Return"});
     EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
   }
 }
@@ -352,8 +367,7 @@ TEST_F(DesktopEndToEndTest, LongTextsStayOnASmallScreenAndShowBothEnds) {
     EXPECT_NE(top.body.find("Begin"), std::string::npos) << top.body;
     EXPECT_NE(top.buttons.find("OK"), std::string::npos) << top.buttons;
     // To the text, then to its end.
-    RunCommand({"xdotool", "windowfocus", "--sync", window, "key", "shift+Tab",
-                "ctrl+End"});
+    PressWhenArmed(window, {"shift+Tab", "ctrl+End"});
     // While the view is still laying out a long text it scrolls by
     // estimates, and reaches the end for good once the layout is done: a
     // while on a loaded machine under the sanitizers.
@@ -366,7 +380,7 @@ TEST_F(DesktopEndToEndTest, LongTextsStayOnASmallScreenAndShowBothEnds) {
     }
     EXPECT_NE(end.body.find("Finish"), std::string::npos) << end.body;
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
-    RunCommand({"xdotool", "windowfocus", "--sync", window, "key", "Escape"});
+    PressWhenArmed(window, {"Escape"});
     EXPECT_EQ(WaitWithTimeout(pid, 120), 0);
     std::string joined;
     for (const std::string& argument : row.arguments) {
@@ -386,14 +400,13 @@ TEST_F(DesktopEndToEndTest, CopyingGivesBackTheTextAsPassed) {
   pid_t pid = StartProgram(text);
   std::string window = FindDialog();
   ASSERT_NE(window, "");
-  RunCommand({"xdotool", "windowfocus", "--sync", window, "key", "shift+Tab",
-              "ctrl+a", "ctrl+c"});
+  PressWhenArmed(window, {"shift+Tab", "ctrl+a", "ctrl+c"});
   for (const char* selection : {"clipboard", "primary"}) {
     SCOPED_TRACE(selection);
     EXPECT_EQ(RunCommand({"xclip", "-o", "-selection", selection}, 20).output,
               text);
   }
-  RunCommand({"xdotool", "windowfocus", "--sync", window, "key", "Escape"});
+  PressWhenArmed(window, {"Escape"});
   EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
 }
 
@@ -437,7 +450,7 @@ TEST_F(DesktopEndToEndTest, WindowClassIsPelloryWhateverNameStartsIt) {
   ASSERT_NE(window, "");
   EXPECT_EQ(RunCommand({"xprop", "-id", window, "WM_CLASS"}).output,
             "WM_CLASS(STRING) = \"pellory\", \"Pellory\"\n");
-  RunCommand({"xdotool", "windowfocus", "--sync", window, "key", "Return"});
+  PressWhenArmed(window, {"Return"});
   EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Through a link\n");
 }
@@ -507,6 +520,104 @@ TEST_F(DesktopEndToEndTest, CompositorLostWhileShownIsOneLineOfOurs) {
     lines += line.rfind("pellory: ", 0) == 0;
   }
   EXPECT_EQ(lines, 1u) << said;
+}
+
+// Input nobody aimed at the dialog answers nothing: a key pressed the moment
+// it appears, typing meant for another window that runs on into it (9 keys
+// a second, a space among them), and a key held down since before it got
+// the focus, repeating. A deliberate key once it has armed answers it.
+TEST_F(DesktopEndToEndTest, InputNobodyAimedAtItAnswersNothing) {
+  struct Row {
+    const char* name;
+    std::vector<std::vector<std::string>> commands;  // run in turn
+  };
+  const Row rows[] = {
+      {"a key the moment it appears", {{"key", "Return"}}},
+      {"typing that runs on",
+       {{"type", "--delay", "110", "the quick brown fox jumps over"}}},
+      {"a key held from before",
+       {{"keydown", "Return"},
+        {"sleep", "2"},
+        {"keyup", "Return"},
+        {"sleep", "0.3"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFileBytes(ReturnFilePath(), kEarlier);
+    // The key held from before goes down while the dialog has no focus.
+    bool heldFromBefore = row.commands[0][0] == "keydown";
+    if (heldFromBefore) RunCommand({"xdotool", row.commands[0][0], "Return"});
+    pid_t pid = StartProgram("Hello desktop");
+    std::string window = FindDialog();
+    ASSERT_NE(window, "");
+    RunCommand({"xdotool", "windowfocus", "--sync", window});
+    for (size_t i = heldFromBefore ? 1 : 0; i < row.commands.size(); ++i) {
+      std::vector<std::string> command = {"xdotool"};
+      command.insert(command.end(), row.commands[i].begin(),
+                     row.commands[i].end());
+      RunCommand(command);
+    }
+    int ended = 0;
+    if (EndedWithin(pid, 1, &ended)) {
+      ADD_FAILURE() << "answered, exit " << ended;
+      continue;
+    }
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+    usleep(kArmedAfterMicroseconds);
+    RunCommand({"xdotool", "key", "Return"});
+    EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
+  }
+}
+
+// A dialog fully covered by another window takes no answer, though it has
+// the focus; uncovered, it arms anew and does.
+TEST_F(DesktopEndToEndTest, CoveredDialogTakesNoAnswer) {
+  pid_t pid = StartProgram("Hello desktop");
+  std::string window = FindDialog();
+  ASSERT_NE(window, "");
+  // With no window manager, a window mapped later lies above.
+  pid_t cover = Spawn({"xmessage", "-geometry", "1024x768+0+0", "cover"});
+  ASSERT_NE(FindWindow("xmessage", 20, true), "");
+  PressWhenArmed(window, {"Return"});
+  int ended = 0;
+  EXPECT_FALSE(EndedWithin(pid, 1, &ended)) << "answered, exit " << ended;
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+  kill(cover, SIGTERM);
+  WaitWithTimeout(cover, 10);
+  PressWhenArmed(window, {"Return"});
+  EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
+}
+
+// A window destroyed by another program (xdotool windowclose, as a session
+// tool or a script's clean-up does) is nobody's answer: exit 1, one line.
+TEST_F(DesktopEndToEndTest, DestroyedByAnotherProgramIsNoAnswer) {
+  std::string errors = scratch_.path() / "errors";
+  pid_t pid = StartProgram({PELLORY_UNDER_TEST, "Hello desktop"}, errors);
+  std::string window = FindDialog();
+  ASSERT_NE(window, "");
+  usleep(kArmedAfterMicroseconds);
+  RunCommand({"xdotool", "windowclose", window});
+  EXPECT_EQ(WaitWithTimeout(pid, 20), 1);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+  EXPECT_EQ(ReadFileBytes(errors).value_or(""),
+            "pellory: the message box was closed by another program; nothing "
+            "was acknowledged\n");
+}
+
+// Even for a short text the dialog is as wide as a title bar needs for the
+// caption and a window manager's buttons (it was 109 px for Hello).
+TEST_F(DesktopEndToEndTest, ShortTextsLeaveRoomForTheCaption) {
+  pid_t pid = StartProgram("Hello");
+  std::string window = FindDialog();
+  ASSERT_NE(window, "");
+  EXPECT_GE(GetWindowGeometry(window).width, 180);
+  EXPECT_NE(RunCommand({"xprop", "-id", window, "_NET_WM_STATE"})
+                .output.find("_NET_WM_STATE_ABOVE"),
+            std::string::npos);
+  PressWhenArmed(window, {"Return"});
+  EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 
+#include "Arming.h"
 #include "DesktopBox.h"
 #include "DisplayText.h"
 #include "HostText.h"
@@ -39,12 +41,22 @@ constexpr size_t kMeasuredLength = 2048;
   _exit(1);
 }
 
+[[noreturn]] void ClosedFromOutside() {
+  fputs(
+      "pellory: the message box was closed by another program; nothing was "
+      "acknowledged\n",
+      stderr);
+  _exit(1);
+}
+
 #ifdef GDK_WINDOWING_X11
 int OnXConnectionLost(Display*) { DisplayLost(); }
 #endif
 
 // On Wayland GDK reports a lost connection as a message of its own and then
-// ends the process itself; the user gets this program's line instead.
+// ends the process itself; the user gets this program's line instead. The
+// same for a window another program destroyed, which GDK reports before a
+// string of criticals.
 GLogWriterOutput OnToolkitLog(GLogLevelFlags level, const GLogField* fields,
                               gsize count, gpointer) {
   const char* domain = "";
@@ -60,6 +72,10 @@ GLogWriterOutput OnToolkitLog(GLogLevelFlags level, const GLogField* fields,
       (strstr(message, "display") != nullptr ||
        strstr(message, "compositor") != nullptr)) {
     DisplayLost();
+  }
+  if ((level & G_LOG_LEVEL_WARNING) != 0 && strcmp(domain, "Gdk") == 0 &&
+      strstr(message, "unexpectedly destroyed") != nullptr) {
+    ClosedFromOutside();
   }
   return g_log_writer_default(level, fields, count, nullptr);
 }
@@ -243,10 +259,132 @@ GtkWidget* TextArea(std::u16string_view text, int maxWidth, int maxHeight,
   return scroller;
 }
 
+// Whether the dialog can take an answer now: it arms, by the rule every box
+// follows, each time it is on screen, focused and not fully covered, and
+// keys and clicks before that go nowhere.
+struct Guard {
+  Arming arming;
+  bool focused = false;
+  bool mapped = false;
+  bool uncovered = true;
+  // Keys that were down when the dialog got the focus: held since before
+  // it appeared, their presses and repeats are never an answer.
+  unsigned char heldAtFocus[32] = {};
+};
+
+unsigned long NowMs() {
+  return static_cast<unsigned long>(g_get_monotonic_time() / 1000);
+}
+
+void Update(Guard* guard) {
+  if (!guard->focused || !guard->mapped || !guard->uncovered) {
+    guard->arming.Hidden();
+  } else if (guard->arming.UntilArmed(NowMs()) < 0) {
+    guard->arming.Shown(NowMs());
+  }
+}
+
+bool Held(const Guard& guard, guint16 keycode) {
+  return keycode < 256 && (guard.heldAtFocus[keycode / 8] >> (keycode % 8)) & 1;
+}
+
+gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+  Guard* guard = static_cast<Guard*>(data);
+  guint16 keycode = event->hardware_keycode;
+  if (Held(*guard, keycode)) {
+    if (event->type == GDK_KEY_RELEASE) {
+      guard->heldAtFocus[keycode / 8] &=
+          static_cast<unsigned char>(~(1u << (keycode % 8)));
+    }
+    guard->arming.Input(NowMs());
+    return TRUE;
+  }
+  if (event->type == GDK_KEY_RELEASE) return FALSE;
+  return guard->arming.Input(NowMs()) ? FALSE : TRUE;
+}
+
+// A click on OK counts only when pressed once the dialog has armed; a press
+// dropped here never makes the release a click.
+gboolean OnButtonPress(GtkWidget*, GdkEventButton*, gpointer data) {
+  return static_cast<Guard*>(data)->arming.Input(NowMs()) ? FALSE : TRUE;
+}
+
+// The window manager's close (and Escape, which GTK turns into one).
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  return static_cast<Guard*>(data)->arming.Input(NowMs()) ? FALSE : TRUE;
+}
+
+gboolean OnFocus(GtkWidget* dialog, GdkEventFocus* event, gpointer data) {
+  Guard* guard = static_cast<Guard*>(data);
+  guard->focused = event->in != 0;
+#ifdef GDK_WINDOWING_X11
+  GdkDisplay* display = gtk_widget_get_display(dialog);
+  if (guard->focused && GDK_IS_X11_DISPLAY(display)) {
+    char keys[32];
+    XQueryKeymap(GDK_DISPLAY_XDISPLAY(display), keys);
+    memcpy(guard->heldAtFocus, keys, sizeof keys);
+  }
+#else
+  (void)dialog;
+#endif
+  Update(guard);
+  return FALSE;
+}
+
+gboolean OnMapChange(GtkWidget*, GdkEvent* event, gpointer data) {
+  Guard* guard = static_cast<Guard*>(data);
+  if (event->type == GDK_WINDOW_STATE) {
+    guard->mapped =
+        (event->window_state.new_window_state &
+         (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) == 0;
+  } else {
+    guard->mapped = event->type == GDK_MAP;
+  }
+  Update(guard);
+  return FALSE;
+}
+
+gboolean OnVisibility(GtkWidget*, GdkEventVisibility* event, gpointer data) {
+  Guard* guard = static_cast<Guard*>(data);
+  guard->uncovered = event->state != GDK_VISIBILITY_FULLY_OBSCURED;
+  Update(guard);
+  return FALSE;
+}
+
+void GuardAnswers(GtkWidget* dialog, GtkWidget* ok, Guard* guard) {
+  gtk_widget_add_events(dialog, GDK_VISIBILITY_NOTIFY_MASK |
+                                    GDK_STRUCTURE_MASK | GDK_FOCUS_CHANGE_MASK);
+  g_signal_connect(dialog, "key-press-event", G_CALLBACK(OnKey), guard);
+  g_signal_connect(dialog, "key-release-event", G_CALLBACK(OnKey), guard);
+  g_signal_connect(ok, "button-press-event", G_CALLBACK(OnButtonPress), guard);
+  g_signal_connect(dialog, "delete-event", G_CALLBACK(OnDelete), guard);
+  g_signal_connect(dialog, "focus-in-event", G_CALLBACK(OnFocus), guard);
+  g_signal_connect(dialog, "focus-out-event", G_CALLBACK(OnFocus), guard);
+  g_signal_connect(dialog, "map-event", G_CALLBACK(OnMapChange), guard);
+  g_signal_connect(dialog, "unmap-event", G_CALLBACK(OnMapChange), guard);
+  g_signal_connect(dialog, "window-state-event", G_CALLBACK(OnMapChange),
+                   guard);
+  g_signal_connect(dialog, "visibility-notify-event", G_CALLBACK(OnVisibility),
+                   guard);
+}
+
+// The width a window manager's title bar needs to show the caption in full
+// beside its buttons, as Windows' own message box widens itself to its
+// caption.
+int CaptionWidth(GtkWidget* dialog, const char* caption) {
+  PangoLayout* layout = gtk_widget_create_pango_layout(dialog, caption);
+  int width = 0;
+  pango_layout_get_pixel_size(layout, &width, nullptr);
+  g_object_unref(layout);
+  // Room for a bold title face, and for three buttons and the frame.
+  constexpr int kTitleBarButtons = 3 * 32 + 48;
+  return width * 6 / 5 + kTitleBarButtons;
+}
+
 }  // namespace
 
-extern "C" DesktopBoxResult PELLORY_DESKTOP_BOX_ENTRY(
-    std::u16string_view text, std::u16string_view caption) {
+DesktopBoxResult ShowBox(std::u16string_view text,
+                         std::u16string_view caption) {
   // The same name, window class and Wayland application id whatever name
   // the program was started by, so window manager rules keep matching.
   g_set_prgname("pellory");
@@ -260,10 +398,11 @@ extern "C" DesktopBoxResult PELLORY_DESKTOP_BOX_ENTRY(
 #endif
 
   GtkWidget* dialog = gtk_dialog_new();
-  gtk_window_set_title(
-      GTK_WINDOW(dialog),
-      Utf8FromCodePoints(CodePointsFromUtf16(caption)).c_str());
+  std::string title = Utf8FromCodePoints(CodePointsFromUtf16(caption));
+  gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  // A box that blocks a script must be seen: above other windows.
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
   gtk_window_set_type_hint(GTK_WINDOW(dialog), GDK_WINDOW_TYPE_HINT_DIALOG);
@@ -289,16 +428,33 @@ extern "C" DesktopBoxResult PELLORY_DESKTOP_BOX_ENTRY(
                                             3 * kBorder - kFrameAllowance),
                &box),
       TRUE, TRUE, 0);
+  gtk_widget_set_size_request(dialog, CaptionWidth(dialog, title.c_str()), -1);
+  static Guard guard;
+  GuardAnswers(dialog, ok, &guard);
   gtk_widget_show_all(dialog);
   // Enter and Space belong to the OK button.
   gtk_widget_grab_focus(ok);
 
-  // Any response counts as dismissal: OK, Enter, Space, Escape or the
-  // window manager's close.
-  gtk_dialog_run(GTK_DIALOG(dialog));
+  // The user's answers: OK (Enter, Space, a click) and the window manager's
+  // close (Escape too). Any other end, the window destroyed by another
+  // program above all, is nobody's answer.
+  gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  if (response != GTK_RESPONSE_OK && response != GTK_RESPONSE_DELETE_EVENT) {
+    ClosedFromOutside();
+  }
   // Hidden at once, and flushed so it is gone from the screen before the
   // program goes on.
   gtk_widget_hide(dialog);
   gdk_display_flush(gdk_display_get_default());
   return DesktopBoxResult::kDismissed;
+}
+
+extern "C" DesktopBoxResult PELLORY_DESKTOP_BOX_ENTRY(
+    std::u16string_view text, std::u16string_view caption) {
+  try {
+    return ShowBox(text, caption);
+  } catch (const std::bad_alloc&) {
+    // As the terminal box does; GLib's own allocations abort instead.
+    return DesktopBoxResult::kOutOfMemory;
+  }
 }

@@ -11,6 +11,7 @@ enum class DesktopBoxResult {
   kUnavailable,  // no display could be opened, or the build has no desktop
                  // box; nothing was put on screen
   kNotLoaded,    // the module that shows it could not be loaded
+  kOutOfMemory,  // memory ran out in the module's own code
 };
 
 // Room for the dynamic loader's reason when the module cannot be loaded.
@@ -24,8 +25,9 @@ DesktopBoxResult ShowDesktopBox(std::u16string_view text,
                                 char (&problem)[kLoadProblemSize]);
 
 // The module that shows the desktop box exports this, under this name. When
-// the display connection is lost while the box is open, it says so on
-// standard error and ends the process with exit code 1.
+// the display connection is lost while the box is open, or another program
+// closes it, it says so on standard error and ends the process with exit
+// code 1.
 #define PELLORY_DESKTOP_BOX_ENTRY PelloryShowDesktopBox
 typedef DesktopBoxResult (*DesktopBoxEntry)(std::u16string_view text,
                                             std::u16string_view caption);

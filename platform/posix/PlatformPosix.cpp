@@ -60,6 +60,8 @@ bool PlatformMessageBox(const WideChar* text, const WideChar* caption) {
         break;
       case DesktopBoxResult::kUnavailable:
         break;
+      case DesktopBoxResult::kOutOfMemory:
+        PlatformExitProcess(KIT_ABORT_EXIT_CODE);
     }
   }
   const char* why = nullptr;

@@ -172,7 +172,7 @@ BoxDrawing BoxView::Draw(int rows, int columns, bool armed) {
            charset_.Encode(caption) + " " +
            Repeat(frame.horizontal, captionRule) + frame.topRight;
     for (int k = 0; k < visible_; ++k) {
-      size_t line = static_cast<size_t>(first_ + k);
+      size_t line = static_cast<size_t>(first_) + static_cast<size_t>(k);
       out += MoveTo(top + 1 + k, left) + frame.vertical + " " + encoded_[line] +
              std::string(std::max(0, innerWidth - widths_[line]), ' ') + " " +
              frame.vertical;
@@ -205,7 +205,8 @@ BoxDrawing BoxView::Draw(int rows, int columns, bool armed) {
   }
 
   for (int k = 0; k < visible_; ++k) {
-    out += MoveTo(1 + k, 1) + encoded_[static_cast<size_t>(first_ + k)];
+    out += MoveTo(1 + k, 1) +
+           encoded_[static_cast<size_t>(first_) + static_cast<size_t>(k)];
   }
   int buttonColumn = (columns - kButtonWidth) / 2 + 1;
   out += MoveTo(visible_ + 1, buttonColumn) + Button(armed) +
