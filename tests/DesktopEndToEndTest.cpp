@@ -96,8 +96,9 @@ std::string FindDialog(int timeoutSeconds = 60) {
 }
 
 // Past the time the dialog takes to arm once focused (0.7 s), with room for
-// a loaded machine.
-const useconds_t kArmedAfterMicroseconds = 1200000;
+// a machine loaded by the sanitizers, where the dialog may learn of its
+// focus late.
+const useconds_t kArmedAfterMicroseconds = 2000000;
 
 // Focuses the dialog, waits until it has armed, then presses keys, as a
 // user who has read it would.
