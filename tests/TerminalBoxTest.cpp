@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include "TerminalBox.h"
+#include "TerminalLock.h"
 
 // Allocations the current thread may still make before operator new fails;
 // -1: no limit. Only the box's thread sets it.
@@ -126,6 +129,53 @@ TEST(TerminalBoxOnPty, OutOfMemoryAnywhereRestoresTheTerminal) {
   // Every allocation from converting the text to drawing it again failed
   // once.
   EXPECT_GT(failures, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// Milliseconds a new TerminalLock on fd waited for the terminal.
+long MillisecondsToLock(int fd) {
+  auto start = std::chrono::steady_clock::now();
+  TerminalLock lock(fd);
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - start)
+          .count());
+}
+
+// A box holds its terminal until its process ends, however it ends: a box
+// killed outright must not block the next one.
+TEST(TerminalLock, HeldUntilItsProcessEndsEvenByAKill) {
+  const bool kills[] = {false, true};
+  for (bool killed : kills) {
+    SCOPED_TRACE(killed ? "killed" : "ended");
+    Pty pty;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+      TerminalLock lock(pty.slave());
+      if (write(ready[1], "x", 1) != 1) _exit(1);
+      usleep(600000);
+      if (killed) kill(getpid(), SIGKILL);
+      _exit(0);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    long waited = MillisecondsToLock(pty.slave());
+    EXPECT_GE(waited, 300);
+    EXPECT_LT(waited, 5000);
+    waitpid(holder, nullptr, 0);
+  }
+  // Another terminal's box does not wait.
+  Pty first;
+  Pty second;
+  TerminalLock held(first.slave());
+  EXPECT_LT(MillisecondsToLock(second.slave()), 300);
 }
 
 }  // namespace
