@@ -30,10 +30,10 @@ const char kEarlier[] = "Shown:an earlier, longer line from another run\n";
 class DisplayEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (!ProgramsAvailable(
-            {"Xvfb", "xdotool", "xprop", "import", "convert", "tesseract",
-             "weston", "dbus-run-session", "localedef"},
-            &missing_)) {
+    if (!ProgramsAvailable({"Xvfb", "xdotool", "xprop", "import", "convert",
+                            "tesseract", "weston", "dbus-run-session",
+                            "localedef", "openbox", "wmctrl", "xmessage"},
+                           &missing_)) {
       return;
     }
     if (RunCommand({"/usr/bin/python3", "-c", "import pyatspi"}).exitCode !=
@@ -619,6 +619,71 @@ TEST_F(DesktopEndToEndTest, ShortTextsLeaveRoomForTheCaption) {
             std::string::npos);
   PressWhenArmed(window, {"Return"});
   EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
+}
+
+// A real window manager (openbox) on the test display while it lives.
+class WindowManager {
+ public:
+  WindowManager() : pid_(Spawn({"openbox", "--sm-disable"})) {
+    for (int i = 0; i < 100 && RunCommand({"wmctrl", "-m"}, 5).exitCode != 0;
+         ++i) {
+      usleep(100000);
+    }
+  }
+  ~WindowManager() {
+    kill(pid_, SIGTERM);
+    WaitWithTimeout(pid_, 10);
+  }
+
+ private:
+  pid_t pid_;
+};
+
+// Under a window manager the dialog stays above a window kept above the
+// others, and arms anew when it comes back from being minimised or from
+// another workspace: a key the moment it is back answers nothing.
+TEST_F(DesktopEndToEndTest, UnderAWindowManagerItStaysSeenAndArmsOnReturn) {
+  WindowManager manager;
+  pid_t cover = Spawn({"xmessage", "-geometry", "1024x768+0+0", "cover"});
+  std::string above = FindWindow("xmessage", 20, true);
+  ASSERT_NE(above, "");
+  RunCommand({"wmctrl", "-i", "-r", above, "-b", "add,above"});
+  pid_t pid = StartProgram("Hello desktop");
+  std::string window = FindDialog();
+  ASSERT_NE(window, "");
+  // Bottom to top: the dialog over the window kept above.
+  auto position = [](const std::string& stacking, const std::string& id) {
+    char hex[32];
+    snprintf(hex, sizeof hex, "0x%lx", std::stoul(id));
+    return stacking.find(hex);
+  };
+  std::string stacking =
+      RunCommand({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}).output;
+  EXPECT_NE(position(stacking, above), std::string::npos) << stacking;
+  EXPECT_GT(position(stacking, window), position(stacking, above)) << stacking;
+
+  const std::vector<std::vector<std::string>> aways[] = {
+      {{"xdotool", "windowminimize", "--sync", window}},
+      {{"wmctrl", "-s", "1"}, {"sleep", "0.5"}, {"wmctrl", "-s", "0"}},
+  };
+  for (const auto& away : aways) {
+    SCOPED_TRACE(away[0][1]);
+    usleep(kArmedAfterMicroseconds);
+    for (const std::vector<std::string>& command : away) RunCommand(command);
+    RunCommand({"wmctrl", "-i", "-a", window});
+    RunCommand({"xdotool", "windowfocus", "--sync", window, "key", "Return"});
+    int ended = 0;
+    if (EndedWithin(pid, 1, &ended)) {
+      ADD_FAILURE() << "answered on its return, exit " << ended;
+      break;
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+  PressWhenArmed(window, {"Return"});
+  EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
+  kill(cover, SIGTERM);
+  WaitWithTimeout(cover, 10);
 }
 
 }  // namespace
