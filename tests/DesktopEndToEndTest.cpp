@@ -372,14 +372,18 @@ TEST_F(DesktopEndToEndTest, LongTextsStayOnASmallScreenAndShowBothEnds) {
     // While the view is still laying out a long text it scrolls by
     // estimates, and reaches the end for good once the layout is done: a
     // while on a loaded machine under the sanitizers.
-    WindowText end;
+    // The last word may wrap anywhere in a token: its pieces are read joined.
+    std::string end;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     while (std::chrono::steady_clock::now() < deadline) {
-      end = ReadWindowText(window, 0, scratch_.path().string());
-      if (end.body.find("Finish") != std::string::npos) break;
+      end.clear();
+      for (char c : ReadWindowText(window, 0, scratch_.path().string()).body) {
+        if (c != ' ' && c != '\n' && c != '|') end += c;
+      }
+      if (end.find("Finish") != std::string::npos) break;
       std::this_thread::sleep_for(std::chrono::seconds(1));
     }
-    EXPECT_NE(end.body.find("Finish"), std::string::npos) << end.body;
+    EXPECT_NE(end.find("Finish"), std::string::npos) << end;
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
     PressWhenArmed(window, {"Escape"});
     EXPECT_EQ(WaitWithTimeout(pid, 120), 0);

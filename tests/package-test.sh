@@ -37,7 +37,12 @@ setsid "$scratch/moved/bin/pellory" "Installed and moved" </dev/null \
 program=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Pellory$' | tail -n 1) ||
   fail "the moved install showed no dialog: $(cat "$scratch/errors")"
-xdotool windowfocus --sync "$window" key Return
+# Focused, then answered once it has armed (0.7 s), as a user would.
+xdotool windowfocus --sync "$window"
+sleep 2
+xdotool key Return
+for _ in $(seq 150); do kill -0 "$program" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$program" 2>/dev/null && { kill "$program"; fail "the dialog took no answer"; }
 status=0
 wait "$program" || status=$?
 [ "$status" -eq 0 ] || fail "the moved install ended with $status"

@@ -25,7 +25,10 @@ namespace {
 constexpr int kTextWidthChars = 60;
 // Text taller than this scrolls, so the OK button always stays on screen.
 constexpr int kMaxTextHeight = 400;
-constexpr int kBorder = 12;
+// A message dialog's margins beside its text, and its gaps above and below
+// the text, as GTK 3 lays one out.
+constexpr int kMessageMargin = 30;
+constexpr int kMessageGaps = 40;
 // What a window manager's frame and title bar may add around the dialog.
 constexpr int kFrameAllowance = 48;
 // Texts up to this many characters are measured, so that a short one gets a
@@ -230,8 +233,10 @@ GtkWidget* TextArea(std::u16string_view text, int maxWidth, int maxHeight,
 
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(
-      css, "textview, textview text { background-color: transparent; }", -1,
-      nullptr);
+      css,
+      "textview, textview text { background-color: transparent; color: "
+      "inherit; }",
+      -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(view),
                                  GTK_STYLE_PROVIDER(css),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -376,9 +381,11 @@ int CaptionWidth(GtkWidget* dialog, const char* caption) {
   int width = 0;
   pango_layout_get_pixel_size(layout, &width, nullptr);
   g_object_unref(layout);
-  // Room for a bold title face, and for three buttons and the frame.
+  // Room for a bold title face, and for three buttons and the frame; in
+  // the window manager's pixels, which GDK_SCALE does not scale.
   constexpr int kTitleBarButtons = 3 * 32 + 48;
-  return width * 6 / 5 + kTitleBarButtons;
+  return (width * 6 / 5 + kTitleBarButtons) /
+         std::max(1, gtk_widget_get_scale_factor(dialog));
 }
 
 }  // namespace
@@ -397,7 +404,19 @@ DesktopBoxResult ShowBox(std::u16string_view text,
   }
 #endif
 
-  GtkWidget* dialog = gtk_dialog_new();
+  // The theme's own message dialog, so that margins, the gap above the
+  // button and the button row are a native message box's in any theme; its
+  // labels make way for the text view.
+  GtkWidget* dialog = gtk_message_dialog_new(
+      nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, nullptr);
+  GtkWidget* messages =
+      gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+  GList* labels = gtk_container_get_children(GTK_CONTAINER(messages));
+  for (GList* label = labels; label != nullptr; label = label->next) {
+    gtk_widget_hide(GTK_WIDGET(label->data));
+    gtk_widget_set_no_show_all(GTK_WIDGET(label->data), TRUE);
+  }
+  g_list_free(labels);
   std::string title = Utf8FromCodePoints(CodePointsFromUtf16(caption));
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
@@ -419,13 +438,11 @@ DesktopBoxResult ShowBox(std::u16string_view text,
   GdkRectangle area = WorkArea();
   // Outlives the dialog's handlers, which the clipboard may call late.
   static Box box;
-  GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
-  gtk_container_set_border_width(GTK_CONTAINER(content), kBorder);
   gtk_box_pack_start(
-      GTK_BOX(content),
-      TextArea(text, area.width - 2 * kBorder - kFrameAllowance,
+      GTK_BOX(messages),
+      TextArea(text, area.width - 2 * kMessageMargin - kFrameAllowance,
                std::min(kMaxTextHeight, area.height - buttonHeight -
-                                            3 * kBorder - kFrameAllowance),
+                                            kMessageGaps - kFrameAllowance),
                &box),
       TRUE, TRUE, 0);
   gtk_widget_set_size_request(dialog, CaptionWidth(dialog, title.c_str()), -1);
