@@ -690,6 +690,55 @@ TEST_F(DesktopEndToEndTest, UnderAWindowManagerItStaysSeenAndArmsOnReturn) {
   WaitWithTimeout(cover, 10);
 }
 
+// The darkest value of any colour channel in part of a window: the text's
+// colour, on a light theme.
+int DarkestIn(const std::string& window, const WindowGeometry& part,
+              const std::string& scratch) {
+  std::string shot = scratch + "/darkest.png";
+  RunCommand({"import", "-window", window, shot});
+  std::string crop = std::to_string(part.width) + "x" +
+                     std::to_string(part.height) + "+" +
+                     std::to_string(part.x) + "+" + std::to_string(part.y);
+  CommandResult minimum =
+      RunCommand({"convert", shot, "-crop", crop, "-format",
+                  "%[fx:int(255*minima.r)] %[fx:int(255*minima.g)] "
+                  "%[fx:int(255*minima.b)]",
+                  "info:"});
+  std::istringstream values(minimum.output);
+  int r = -1, g = -1, b = -1;
+  values >> r >> g >> b;
+  return std::min({r, g, b});
+}
+
+// Side by side with GTK's own message dialog showing the same text: the same
+// height (margins, and the gap above the button), and the text in the
+// theme's label colour rather than black.
+TEST_F(DesktopEndToEndTest, LooksLikeANativeMessageDialog) {
+  const std::string text = "Hello from the benchmark, long enough to wrap";
+  pid_t native = Spawn({PELLORY_MESSAGE_DIALOG, text});
+  std::string nativeWindow = FindWindow("Pellory", 60, true);
+  ASSERT_NE(nativeWindow, "");
+  pid_t pid = StartProgram(text);
+  std::string window;
+  for (int i = 0; i < 600 && (window.empty() || window == nativeWindow); ++i) {
+    window = FindWindow("Pellory", 60, true);
+    if (window == nativeWindow) usleep(100000);
+  }
+  ASSERT_NE(window, nativeWindow);
+  WindowGeometry mine = GetWindowGeometry(window);
+  WindowGeometry theirs = GetWindowGeometry(nativeWindow);
+  EXPECT_EQ(mine.height, theirs.height);
+  // The first line of text, left of where it could end.
+  WindowGeometry firstLine = {30, 8, 120, 20};
+  int nativeText = DarkestIn(nativeWindow, firstLine, scratch_.path());
+  EXPECT_GT(nativeText, 0);  // the theme's text is no pure black
+  EXPECT_EQ(DarkestIn(window, firstLine, scratch_.path()), nativeText);
+  PressWhenArmed(window, {"Return"});
+  EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
+  kill(native, SIGTERM);
+  WaitWithTimeout(native, 10);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
