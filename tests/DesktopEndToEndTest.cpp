@@ -739,6 +739,24 @@ TEST_F(DesktopEndToEndTest, LooksLikeANativeMessageDialog) {
   WaitWithTimeout(native, 10);
 }
 
+// Memory running out in the module's own code ends the run with exit 3, as
+// in the terminal box, with nothing acknowledged.
+TEST_F(DesktopEndToEndTest, OutOfMemoryInTheModuleIsExitThree) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's own operator new must come first, so "
+                  "a preloaded one cannot stand in for it";
+#endif
+  std::string words;
+  while (words.size() < 120000) words += "the quick brown fox jumps ";
+  std::vector<std::string> argv(6, words);
+  argv[0] = PELLORY_UNDER_TEST;
+  ScopedEnvironment preload(
+      {{std::string("LD_PRELOAD"), std::string(PELLORY_FAILING_NEW)}});
+  pid_t pid = StartProgram(argv);
+  EXPECT_EQ(WaitWithTimeout(pid, 60), 3);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
