@@ -625,10 +625,12 @@ TEST_F(DesktopEndToEndTest, ShortTextsLeaveRoomForTheCaption) {
   EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
 }
 
-// A real window manager (openbox) on the test display while it lives.
+// A real window manager (openbox, or another named) on the test display
+// while it lives.
 class WindowManager {
  public:
-  WindowManager() : pid_(Spawn({"openbox", "--sm-disable"})) {
+  explicit WindowManager(const std::string& name = "openbox")
+      : pid_(Spawn({name, "--sm-disable"})) {
     for (int i = 0; i < 100 && RunCommand({"wmctrl", "-m"}, 5).exitCode != 0;
          ++i) {
       usleep(100000);
@@ -755,6 +757,34 @@ TEST_F(DesktopEndToEndTest, OutOfMemoryInTheModuleIsExitThree) {
   pid_t pid = StartProgram(argv);
   EXPECT_EQ(WaitWithTimeout(pid, 60), 3);
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+}
+
+// Under metacity, which focuses a new window that carries no user time,
+// typing meant for another window runs on into the dialog as it appears;
+// its spaces answer nothing.
+TEST_F(DesktopEndToEndTest,
+       TypingIntoAnotherWindowUnderMetacityAnswersNothing) {
+  WindowManager manager("metacity");
+  pid_t other = Spawn({"xmessage", "-geometry", "600x400+0+0", "typing"});
+  std::string otherWindow = FindWindow("xmessage", 20, true);
+  ASSERT_NE(otherWindow, "");
+  RunCommand({"xdotool", "windowfocus", "--sync", otherWindow});
+  pid_t typing =
+      Spawn({"xdotool", "type", "--delay", "110",
+             "the quick brown fox jumps over the lazy dog again and again"});
+  usleep(1000000);
+  pid_t pid = StartProgram("Typed through");
+  std::string window = FindDialog();
+  ASSERT_NE(window, "");
+  WaitWithTimeout(typing, 30);
+  int ended = 0;
+  EXPECT_FALSE(EndedWithin(pid, 1, &ended)) << "answered, exit " << ended;
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+  PressWhenArmed(window, {"Return"});
+  EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Typed through\n");
+  kill(other, SIGTERM);
+  WaitWithTimeout(other, 10);
 }
 
 }  // namespace

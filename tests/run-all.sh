@@ -62,8 +62,8 @@ need_packages cmake g++ pkg-config libgtest-dev googletest libgtk-3-dev xvfb \
 # and GTK's bridge to it, the AT-SPI client, and the locale sources.
 need_packages weston dbus dbus-daemon at-spi2-core libatk-adaptor \
   python3-pyatspi locales
-# A real window manager for the desktop box, and what drives it.
-need_packages openbox wmctrl
+# Real window managers for the desktop box, and what drives them.
+need_packages openbox metacity wmctrl
 
 # Lets this machine run 32-bit x86 programs (Wine's 32-bit side) where its
 # kernel cannot: through qemu-i386, registered with binfmt_misc. Bookworm's
