@@ -775,7 +775,8 @@ TEST_F(DesktopEndToEndTest,
   usleep(1000000);
   pid_t pid = StartProgram("Typed through");
   std::string window = FindDialog();
-  ASSERT_NE(window, "");
+  ASSERT_NE(window, "") << "no dialog stayed up: the typing answered it? "
+                        << ReadFileBytes(ReturnFilePath()).value_or("");
   WaitWithTimeout(typing, 30);
   int ended = 0;
   EXPECT_FALSE(EndedWithin(pid, 1, &ended)) << "answered, exit " << ended;
