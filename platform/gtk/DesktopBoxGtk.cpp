@@ -419,14 +419,9 @@ DesktopBoxResult ShowBox(std::u16string_view text,
   g_list_free(labels);
   std::string title = Utf8FromCodePoints(CodePointsFromUtf16(caption));
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
-  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   // A box that blocks a script must be seen: above other windows.
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-  gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
-  gtk_window_set_type_hint(GTK_WINDOW(dialog), GDK_WINDOW_TYPE_HINT_DIALOG);
-  // What assistive technology announces for a message box.
-  atk_object_set_role(gtk_widget_get_accessible(dialog), ATK_ROLE_ALERT);
 
   // The label in the user's language, from GTK's own translations.
   GtkWidget* ok = gtk_dialog_add_button(
