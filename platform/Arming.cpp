@@ -15,37 +15,38 @@ long Elapsed(unsigned long from, unsigned long to) {
 
 }  // namespace
 
-Arming::Arming(long delay)
-    : delay_(delay), shown_(false), armed_(false), quietSince_(0) {}
+Arming::Arming(long delay, long gap)
+    : delay_(delay),
+      gap_(gap),
+      shown_(false),
+      shownAt_(0),
+      pressed_(false),
+      lastPress_(0) {}
 
 void Arming::Shown(unsigned long now) {
   shown_ = true;
-  armed_ = false;
-  quietSince_ = now;
+  shownAt_ = now;
 }
 
-void Arming::Hidden() {
-  shown_ = false;
-  armed_ = false;
-}
+void Arming::Hidden() { shown_ = false; }
 
-bool Arming::Input(unsigned long when) {
-  if (IsArmed(when)) {
-    armed_ = true;
-    return true;
-  }
-  // Input stamped before the box came on screen (typed ahead, or queued
-  // while it was away) holds it off from its own time, not from now.
-  if (shown_ && Elapsed(quietSince_, when) > 0) quietSince_ = when;
-  return false;
+bool Arming::Press(unsigned long when, bool repeat) {
+  bool taken = !repeat && IsArmed(when);
+  pressed_ = true;
+  lastPress_ = when;
+  return taken;
 }
 
 bool Arming::IsArmed(unsigned long now) const {
-  return shown_ && (armed_ || Elapsed(quietSince_, now) >= delay_);
+  return UntilArmed(now) == 0;
 }
 
 long Arming::UntilArmed(unsigned long now) const {
   if (!shown_) return -1;
-  if (IsArmed(now)) return 0;
-  return delay_ - Elapsed(quietSince_, now);
+  long wait = delay_ - Elapsed(shownAt_, now);
+  if (pressed_) {
+    long sincePress = gap_ - Elapsed(lastPress_, now);
+    if (sincePress > wait) wait = sincePress;
+  }
+  return wait > 0 ? wait : 0;
 }

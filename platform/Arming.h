@@ -1,20 +1,24 @@
 // When a box may take an answer. The return file tells a script that the
 // user saw the text, so a box must not be answered by input nobody aimed at
-// it: a key held down from the command line that started the program,
-// typing meant for another window that runs on into the box, a click that
-// happened to land there. Every box (terminal, desktop, Windows) follows
-// this one rule:
+// it: a key held down from the command line that started the program (its
+// auto-repeat, however long the keyboard waits before repeating), typing
+// meant for another window that runs on into the box, a click or double
+// click that happened to land there. Yet a person who presses a little
+// early and then again must be answered, not locked out. Every box
+// (terminal, desktop, Windows) follows this one rule:
 //
-//   A box is armed once it has been on screen, usable, for kArmingDelay,
-//   and no key or click has come for kArmingDelay. Until then keys and
-//   clicks are dropped and forgotten. It re-arms from the start each time it
-//   comes back on screen.
+//   A press (a key going down, or a click) is an answer when the box has
+//   been on screen, usable, for kArmingDelay, the press is no key's
+//   auto-repeat, and kPressGap has passed since the press before it, taken
+//   or not. Until the box is on screen nothing is taken; it arms anew from
+//   the start each time it comes back.
 //
-// kArmingDelay is longer than the usual auto-repeat delays (500 ms on most
-// desktops and on Windows, 660 ms for an X server's default), so a key held
-// since before the box appeared is already repeating, and so keeps the box
-// unarmed, before the box could arm; and it is shorter than anyone takes to
-// read a box and answer it, so a deliberate answer never waits for it.
+// kPressGap is longer than any key repeat interval (10 to 33 a second) and
+// the usual double-click times (GTK 400 ms, Windows 500 ms), and typing runs
+// faster than it; a person's next deliberate press after one that came too
+// early is slower. A repeat that comes after a long repeat delay (up to
+// 1000 ms) is told by the box that can see it as a repeat; a terminal, which
+// cannot, waits briefly after a press for the next repeat (TerminalBox).
 //
 // Times are milliseconds on a clock that only moves forward; only their low
 // 32 bits count, so the clock may wrap as Windows' tick count does after 49
@@ -23,38 +27,42 @@
 #define PELLORY_ARMING_H
 
 const long kArmingDelay = 700;
+const long kPressGap = 500;
 
 class Arming {
  public:
-  // Not on screen: nothing is taken until Shown. delay: kArmingDelay, but
-  // for tests of other things than arming.
-  explicit Arming(long delay = kArmingDelay);
+  // Not on screen: nothing is taken until Shown. delay and gap other than
+  // the defaults only for tests of other things than arming.
+  explicit Arming(long delay = kArmingDelay, long gap = kPressGap);
 
   // The box is on screen and usable from now on (again): it arms anew.
   void Shown(unsigned long now);
   // The box can no longer be seen or used (covered, hidden, too small, its
   // turn not come): nothing is taken until it is Shown again.
   void Hidden();
+  // Whether it is on screen and usable (Shown, not Hidden since).
+  bool IsShown() const { return shown_; }
 
-  // A key press or click came at time when. Returns true when the box was
-  // armed then, so that the input is the user's answer; false when it is to
-  // be dropped (and it then holds off arming for another kArmingDelay).
-  bool Input(unsigned long when);
+  // A key press or click came at time when; repeat: the platform marks it
+  // as an auto-repeat of a key held down. Returns true when it is the
+  // user's answer, false when it is to be dropped. Either way it is the
+  // press the next one is timed from.
+  bool Press(unsigned long when, bool repeat = false);
 
-  // Whether the box is armed at now.
+  // Whether a fresh press at now would be taken: what the box shows.
   bool IsArmed(unsigned long now) const;
 
-  // Milliseconds from now until the box arms if no input comes: 0 when it
+  // Milliseconds from now until the box arms if no press comes: 0 when it
   // is armed, -1 while it is not on screen.
   long UntilArmed(unsigned long now) const;
 
  private:
   long delay_;
+  long gap_;
   bool shown_;
-  bool armed_;
-  // Arms at quietSince_ + delay_: the later of when it was shown and
-  // the last input dropped since.
-  unsigned long quietSince_;
+  unsigned long shownAt_;
+  bool pressed_;  // a press has come since the box was made
+  unsigned long lastPress_;
 };
 
 #endif

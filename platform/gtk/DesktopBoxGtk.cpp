@@ -272,9 +272,14 @@ struct Guard {
   bool focused = false;
   bool mapped = false;
   bool uncovered = true;
-  // Keys that were down when the dialog got the focus: held since before
-  // it appeared, their presses and repeats are never an answer.
-  unsigned char heldAtFocus[32] = {};
+  // The last press was taken as an answer: the close that Escape turns
+  // into is then the user's.
+  bool answering = false;
+  // Keys down now, as the dialog last learned: from the server when it got
+  // the focus, then from its key events. GTK turns on detectable
+  // auto-repeat, so a press of a key already down is a repeat, however
+  // long the keyboard waited before repeating.
+  unsigned char down[32] = {};
 };
 
 unsigned long NowMs() {
@@ -284,39 +289,39 @@ unsigned long NowMs() {
 void Update(Guard* guard) {
   if (!guard->focused || !guard->mapped || !guard->uncovered) {
     guard->arming.Hidden();
-  } else if (guard->arming.UntilArmed(NowMs()) < 0) {
+  } else if (!guard->arming.IsShown()) {
     guard->arming.Shown(NowMs());
   }
-}
-
-bool Held(const Guard& guard, guint16 keycode) {
-  return keycode < 256 && (guard.heldAtFocus[keycode / 8] >> (keycode % 8)) & 1;
 }
 
 gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
   Guard* guard = static_cast<Guard*>(data);
   guint16 keycode = event->hardware_keycode;
-  if (Held(*guard, keycode)) {
-    if (event->type == GDK_KEY_RELEASE) {
-      guard->heldAtFocus[keycode / 8] &=
-          static_cast<unsigned char>(~(1u << (keycode % 8)));
-    }
-    guard->arming.Input(NowMs());
-    return TRUE;
+  unsigned char bit = static_cast<unsigned char>(1u << (keycode % 8));
+  unsigned char* down = keycode < 256 ? &guard->down[keycode / 8] : nullptr;
+  if (event->type == GDK_KEY_RELEASE) {
+    if (down != nullptr) *down &= static_cast<unsigned char>(~bit);
+    return FALSE;
   }
-  if (event->type == GDK_KEY_RELEASE) return FALSE;
-  return guard->arming.Input(NowMs()) ? FALSE : TRUE;
+  if (event->is_modifier) return FALSE;
+  bool repeat = down != nullptr && (*down & bit) != 0;
+  if (down != nullptr) *down |= bit;
+  guard->answering = guard->arming.Press(NowMs(), repeat);
+  return guard->answering ? FALSE : TRUE;
 }
 
 // A click on OK counts only when pressed once the dialog has armed; a press
 // dropped here never makes the release a click.
 gboolean OnButtonPress(GtkWidget*, GdkEventButton*, gpointer data) {
-  return static_cast<Guard*>(data)->arming.Input(NowMs()) ? FALSE : TRUE;
+  Guard* guard = static_cast<Guard*>(data);
+  guard->answering = guard->arming.Press(NowMs());
+  return guard->answering ? FALSE : TRUE;
 }
 
 // The window manager's close (and Escape, which GTK turns into one).
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
-  return static_cast<Guard*>(data)->arming.Input(NowMs()) ? FALSE : TRUE;
+  Guard* guard = static_cast<Guard*>(data);
+  return guard->answering || guard->arming.IsArmed(NowMs()) ? FALSE : TRUE;
 }
 
 gboolean OnFocus(GtkWidget* dialog, GdkEventFocus* event, gpointer data) {
@@ -327,7 +332,7 @@ gboolean OnFocus(GtkWidget* dialog, GdkEventFocus* event, gpointer data) {
   if (guard->focused && GDK_IS_X11_DISPLAY(display)) {
     char keys[32];
     XQueryKeymap(GDK_DISPLAY_XDISPLAY(display), keys);
-    memcpy(guard->heldAtFocus, keys, sizeof keys);
+    memcpy(guard->down, keys, sizeof keys);
   }
 #else
   (void)dialog;

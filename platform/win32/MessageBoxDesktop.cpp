@@ -30,10 +30,24 @@ struct Watch {
 };
 Watch* g_watch;
 
-bool IsKeyOrClick(UINT message) {
-  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
-         (message > WM_MOUSEMOVE && message <= WM_MOUSELAST) ||
-         (message >= WM_NCLBUTTONDOWN && message <= WM_NCXBUTTONDBLCLK);
+// A key going down or a button pressed: what the arming rule judges. The
+// releases that follow are harmless alone, since a button clicks only on
+// the release of a press it took; modifier keys only modify.
+bool IsPress(const MSG& message) {
+  switch (message.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      return message.wParam != VK_SHIFT && message.wParam != VK_CONTROL &&
+             message.wParam != VK_MENU;
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN: case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN: case WM_NCRBUTTONDBLCLK:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool IsClose(const MSG& message) {
@@ -47,13 +61,14 @@ LRESULT CALLBACK OnQueuedMessage(int code, WPARAM removed, LPARAM data) {
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the message's address
   MSG* message = reinterpret_cast<MSG*>(data);
   if (code == HC_ACTION && removed == PM_REMOVE) {
-    if (IsKeyOrClick(message->message)) {
+    if (IsPress(*message)) {
       // Dropped, the press never reaches the box, so neither does the
-      // release that would complete it.
-      bool taken = g_watch->arming.Input(message->time);
-      if (message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN) {
-        g_watch->closeAskedByUser = taken && message->wParam == VK_F4;
-      }
+      // release that would complete it. Bit 30 marks a key's auto-repeat.
+      bool isKey = message->message == WM_KEYDOWN ||
+                   message->message == WM_SYSKEYDOWN;
+      bool repeat = isKey && (message->lParam & 0x40000000) != 0;
+      bool taken = g_watch->arming.Press(message->time, repeat);
+      if (isKey) g_watch->closeAskedByUser = taken && message->wParam == VK_F4;
       if (!taken) message->message = WM_NULL;
     } else if (IsClose(*message)) {
       g_watch->closedFromOutside = true;
@@ -76,7 +91,10 @@ LRESULT CALLBACK OnSentMessage(int code, WPARAM sender, LPARAM data) {
 
 // The box becoming the active window, first or again: it arms anew.
 LRESULT CALLBACK OnWindowEvent(int code, WPARAM window, LPARAM data) {
-  if (code == HCBT_ACTIVATE) g_watch->arming.Shown(GetTickCount());
+  if (code == HCBT_ACTIVATE) {
+    g_watch->arming.Hidden();
+    g_watch->arming.Shown(GetTickCount());
+  }
   return CallNextHookEx(NULL, code, window, data);
 }
 
