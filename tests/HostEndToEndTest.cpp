@@ -35,6 +35,9 @@ const char kEarlier[] = "Shown:an earlier, longer line from another run\n";
 // The button as the box draws it once it has armed and takes an answer.
 const char kArmedButton[] = "\x1b[7m< OK >";
 const uid_t kNobody = 65534;
+// Microseconds after a press before the next one counts: the pause a
+// person makes between deliberate presses.
+const useconds_t kAfterAPress = 600000;
 
 struct RunOptions {
   // Runs the program as an unprivileged user when the tests run as root, so
@@ -347,6 +350,7 @@ TEST_F(HostEndToEndTest, EnterSpaceAndEscapeAcknowledgeOtherKeysDoNot) {
     run.Type("x");
     run.Type("\x1b[B");
     run.Type("\x1bOP");
+    usleep(kAfterAPress);
     run.Type(key);
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
@@ -618,6 +622,7 @@ TEST_F(HostEndToEndTest, StopAndContinueDrawAgainAndDiscardWhatWasTyped) {
     }
     for (int i = 0; i < 200 && !run.Stopped(); ++i) usleep(10000);
     ASSERT_TRUE(run.Stopped());
+    run.StillRunningAfter(100);  // what it drew before it stopped
     if (stop == SIGTSTP) {
       EXPECT_TRUE(run.ModesAsBefore());  // put back before it stopped
     }
@@ -665,7 +670,8 @@ TEST_F(HostEndToEndTest, LineModeWithoutCursorAddressing) {
               std::string::npos)
         << run.screen();
     run.Type(" x\x1b");
-    EXPECT_TRUE(run.StillRunningAfter(800));
+    // The Escape key is known 500 ms on, and holds the next press off.
+    EXPECT_TRUE(run.StillRunningAfter(500 + 700));
     run.Type("\r");
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\nworld\n");
@@ -743,6 +749,8 @@ TEST_F(HostEndToEndTest, LongTextWrapsAndScrolls) {
   run.Resize(30, 100);
   ASSERT_TRUE(run.WaitFor(" 38-63/63 ", seen)) << run.screen().substr(seen);
   EXPECT_NE(run.screen().find(std::string(96, 'w'), seen), std::string::npos);
+  // Scrolling holds off an answer as any press does, for a moment.
+  ASSERT_TRUE(run.WaitFor(kArmedButton, seen)) << run.screen().substr(seen);
   run.Type("\r");
   EXPECT_EQ(run.Finish(), 0);
 }

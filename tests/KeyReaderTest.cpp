@@ -75,7 +75,7 @@ TEST(KeyReader, OnlyEnterSpaceAndALoneEscapeAcknowledge) {
       {"function keys",
        {{0, "\x1bOP\x1b[15~\x1b[24;2~"}},
        {K::kOther, K::kOther, K::kOther}},
-      {"unknown sequence", {{0, "\x1b[99;5u"}}, {K::kOther}},
+      {"unknown sequence", {{0, "\x1b[99;3u\x1b[33~"}}, {K::kOther, K::kOther}},
       {"Alt with Enter, with Space",
        {{0, "\x1b\r\x1b "}},
        {K::kOther, K::kOther}},

@@ -49,9 +49,10 @@ constexpr Frame kAsciiFrame = {"+", "+", "+", "+", "-", "|"};
 
 constexpr std::string_view kButton = "< OK >";
 
+// Faint while the box takes no answer, so that a user who pressed too
+// early sees why nothing happened, and highlighted once it does.
 std::string Button(bool armed) {
-  return armed ? "\x1b[7m" + std::string(kButton) + "\x1b[0m"
-               : std::string(kButton);
+  return (armed ? "\x1b[7m" : "\x1b[2m") + std::string(kButton) + "\x1b[0m";
 }
 constexpr int kButtonWidth = 6;
 constexpr int kButtonCursor = 2;  // the cursor rests on the O

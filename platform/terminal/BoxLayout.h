@@ -33,7 +33,7 @@ class BoxView {
 
   // Lays the box out for rows by columns (each at least 1) and returns what
   // draws it, with the cursor parked on the OK button: highlighted once the
-  // box is armed, plain before.
+  // box is armed, faint before.
   BoxDrawing Draw(int rows, int columns, bool armed);
 
   // Scrolls by delta lines; true when the view moved.

@@ -1,6 +1,7 @@
 #include "KeyReader.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -88,9 +89,84 @@ size_t SequenceLength(std::string_view bytes, bool utf8) {
   return 2;  // Alt with an ordinary key
 }
 
-Key KeyOfSequence(std::string_view sequence) {
+// The numbers of a control sequence's parameter: "13:2" is {13, 2}; an
+// empty one is 0.
+std::vector<long> SubParameters(std::string_view parameter) {
+  std::vector<long> numbers(1, 0);
+  for (char c : parameter) {
+    if (c == ':') {
+      numbers.push_back(0);
+    } else if (c >= '0' && c <= '9' && numbers.back() < 10000000) {
+      numbers.back() = numbers.back() * 10 + (c - '0');
+    }
+  }
+  return numbers;
+}
+
+// A key by its Unicode code point, as the kitty protocol and
+// modifyOtherKeys send it, with the modifier bits (1 shift, 2 alt, 4 ctrl,
+// ...; the lock keys left out).
+Key KeyOfCode(long code, long modifiers) {
+  modifiers &= ~(64 | 128);
+  if (modifiers == 4 && (code == 'c' || code == 'C')) return Key::kInterrupt;
+  if (modifiers != 0) return Key::kOther;
+  switch (code) {
+    case 13:
+    case 57414:  // keypad Enter
+      return Key::kEnter;
+    case ' ':
+      return Key::kSpace;
+    case 27:
+      return Key::kEscape;
+    case 'k':
+      return Key::kUp;
+    case 'j':
+      return Key::kDown;
+    default:
+      return Key::kOther;
+  }
+}
+
+Key KeyOfSequence(std::string_view sequence, KeyEvent* event) {
+  *event = KeyEvent::kPress;
   if (sequence.size() < 3 || sequence.substr(1, 2) == "[M") return Key::kOther;
   char final = sequence.back();
+  if (sequence[1] == 'O') {
+    if (final == 'M') return Key::kEnter;  // keypad Enter, application mode
+  }
+  std::vector<std::vector<long>> parameters;
+  if (sequence[1] == '[') {
+    char first = sequence[2];
+    // The answers of a terminal to the box's queries: the kitty protocol's
+    // flags (? FLAGS u), modifyOtherKeys (> 4 ; N m), a mode (? N ; S $ y).
+    if (first == '?' || first == '>' || first == '=' || first == '<') {
+      return first == '<' ? Key::kOther : Key::kReply;
+    }
+    std::string_view body = sequence.substr(2, sequence.size() - 3);
+    size_t start = 0;
+    while (true) {
+      size_t end = body.find(';', start);
+      parameters.push_back(SubParameters(body.substr(start, end - start)));
+      if (end == std::string_view::npos) break;
+      start = end + 1;
+    }
+    // The event a reporting terminal adds to the modifiers (1;1:2A).
+    if (parameters.size() >= 2 && parameters[1].size() >= 2) {
+      long kind = parameters[1][1];
+      if (kind == 2) *event = KeyEvent::kRepeat;
+      if (kind == 3) *event = KeyEvent::kRelease;
+    }
+  }
+  long modifiers = parameters.size() >= 2 && parameters[1][0] > 0
+                       ? parameters[1][0] - 1
+                       : 0;
+  if (sequence[1] == '[' && final == 'u') {
+    return KeyOfCode(parameters[0][0], modifiers);
+  }
+  if (sequence[1] == '[' && final == '~' && parameters[0][0] == 27 &&
+      parameters.size() >= 3) {
+    return KeyOfCode(parameters[2][0], modifiers);  // modifyOtherKeys
+  }
   // Arrow keys and Home/End, with or without modifiers (ESC [ 1 ; 5 A).
   if (sequence[1] == 'O' || sequence[1] == '[') {
     switch (final) {
@@ -107,13 +183,29 @@ Key KeyOfSequence(std::string_view sequence) {
     }
   }
   if (sequence[1] != '[' || final != '~') return Key::kOther;
-  std::string_view number =
-      sequence.substr(2, sequence.find_first_of(";~") - 2);
-  if (number == "1" || number == "7") return Key::kHome;
-  if (number == "4" || number == "8") return Key::kEnd;
-  if (number == "5") return Key::kPageUp;
-  if (number == "6") return Key::kPageDown;
-  return Key::kOther;
+  switch (parameters[0][0]) {
+    case 1:
+    case 7:
+      return Key::kHome;
+    case 4:
+    case 8:
+      return Key::kEnd;
+    case 5:
+      return Key::kPageUp;
+    case 6:
+      return Key::kPageDown;
+    default:
+      return Key::kOther;
+  }
+}
+
+// Whether a terminal's answer is the kitty protocol's flags with flag 2, key
+// events, among them.
+bool AsksForEvents(std::string_view reply) {
+  if (reply.size() < 5 || reply.substr(1, 2) != "[?" || reply.back() != 'u') {
+    return false;
+  }
+  return (SubParameters(reply.substr(3, reply.size() - 4))[0] & 2) != 0;
 }
 
 }  // namespace
@@ -123,7 +215,10 @@ void KeyReader::Feed(std::string_view bytes, Milliseconds now) {
   lastInput_ = now;
 }
 
-Key KeyReader::Next(Milliseconds now) {
+Key KeyReader::Next(Milliseconds now, KeyEvent* event) {
+  KeyEvent ignored;
+  if (event == nullptr) event = &ignored;
+  *event = KeyEvent::kPress;
   while (pasting_) {
     size_t end = pending_.find(kPasteEnd);
     if (end == std::string::npos) {
@@ -167,7 +262,11 @@ Key KeyReader::Next(Milliseconds now) {
     return lone ? Key::kEscape : Key::kOther;
   }
   std::string_view sequence(pending_.data(), length);
-  Key key = KeyOfSequence(sequence);
+  Key key = KeyOfSequence(sequence, event);
+  if (key == Key::kReply) {
+    reply_.assign(sequence);
+    if (AsksForEvents(sequence)) reportsEvents_ = true;
+  }
   if (sequence == kPasteStart) pasting_ = true;
   pending_.erase(0, length);
   return key;

@@ -11,6 +11,12 @@
 // decimal forms), answers and strings, and pasted text. The 8-bit C1 forms
 // of CSI, SS3, DCS, OSC and the other string introducers count as their ESC
 // forms: raw bytes outside UTF-8, their two-byte encodings in UTF-8.
+//
+// Keys come in whichever encoding a terminal was left in: the legacy bytes,
+// application keypad (ESC O M for keypad Enter), xterm's modifyOtherKeys
+// (ESC [ 27 ; 5 ; 99 ~ for Ctrl-C) and the kitty keyboard protocol
+// (ESC [ 13 u, with :2 for a repeat and :3 for a release), so that Enter,
+// Space, Escape and Ctrl-C mean the same in every mode.
 #ifndef PELLORY_KEY_READER_H
 #define PELLORY_KEY_READER_H
 
@@ -28,8 +34,14 @@ enum class Key {
   kPageDown,
   kHome,
   kEnd,
-  kOther,  // any other key, escape sequence or pasted text
+  kInterrupt,  // Ctrl-C sent as a key rather than as a signal
+  kReply,      // the terminal's answer to a query: no key at all
+  kOther,      // any other key, escape sequence or pasted text
 };
+
+// What a terminal that reports key events says of a key; every other
+// terminal sends presses alone, a key's auto-repeat as more presses.
+enum class KeyEvent { kPress, kRepeat, kRelease };
 
 // Time on a monotonic clock, in milliseconds.
 using Milliseconds = long long;
@@ -59,8 +71,17 @@ class KeyReader {
   // kEnter, kSpace or kEscape, and neither does text pasted in a bracketed
   // paste. A sequence still incomplete kEscapeDelay after the last input is
   // dropped as kOther, except a lone ESC, which then is kEscape; the start of
-  // a paste marker waits kPasteStall instead.
-  Key Next(Milliseconds now);
+  // a paste marker waits kPasteStall instead. event, when given, is set to
+  // what the terminal said of the key (kPress unless it said otherwise).
+  Key Next(Milliseconds now, KeyEvent* event = nullptr);
+
+  // Whether the terminal has said that it reports repeats and releases (its
+  // answer to the kitty protocol's query, with flag 2), so that a key's
+  // event is known rather than guessed.
+  bool ReportsEvents() const { return reportsEvents_; }
+
+  // The last kReply taken, as the terminal sent it.
+  const std::string& Reply() const { return reply_; }
 
   // Milliseconds from now until Next can give a key without more input
   // (0: at once), or -1 when only more input can.
@@ -77,6 +98,8 @@ class KeyReader {
   std::string pending_;
   Milliseconds lastInput_ = 0;
   bool pasting_ = false;
+  bool reportsEvents_ = false;
+  std::string reply_;
 };
 
 #endif

@@ -1,10 +1,12 @@
 #include "TerminalBox.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -19,16 +21,49 @@
 namespace {
 
 // Switches to the alternate screen, so the user's screen comes back intact;
-// turns on bracketed paste, so pasted text can be told from typing; shows
-// the cursor, which an earlier program may have hidden, for screen readers
-// and braille displays to follow; and turns off every mouse mode an earlier
+// on it, asks for the kitty keyboard protocol's presses, repeats and
+// releases (flags 1, 2 and 8, pushed onto that screen's own stack and
+// popped on leaving, so what an earlier program left there comes back) and
+// whether the terminal speaks it; asks what modifyOtherKeys and the keypad
+// were, then turns both off, so keys come in their plain forms; turns on
+// bracketed paste, so pasted text can be told from typing; shows the
+// cursor, which an earlier program may have hidden, for screen readers and
+// braille displays to follow; and turns off every mouse mode an earlier
 // program may have left on. The box needs no mouse: it leaves clicks to the
-// terminal, which can then select and copy the text as usual.
+// terminal, which can then select and copy the text as usual. Terminals
+// ignore the queries and settings they do not know.
 constexpr const char* kEnterScreen =
-    "\x1b[?1049h\x1b[?2004h\x1b[?25h"
+    "\x1b[?1049h\x1b[>11u\x1b[?u\x1b[?4m\x1b[?66$p\x1b[>4m\x1b>"
+    "\x1b[?2004h\x1b[?25h"
     "\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l"
     "\x1b[?1015l";
-constexpr const char* kLeaveScreen = "\x1b[?2004l\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr const char* kLeaveScreen =
+    "\x1b[<u\x1b[?2004l\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// How long an answer waits for the key's next repeat, on a terminal that
+// does not say which keys are repeats: longer than the slowest auto-repeat
+// interval (10 a second), short enough to feel immediate.
+constexpr Milliseconds kRepeatWait = 120;
+
+// A terminal's answer about a setting the box changed: what puts it back.
+void NoteReply(const std::string& reply, Terminal& terminal) {
+  // modifyOtherKeys: ESC [ > 4 ; LEVEL m.
+  if (reply.size() > 6 && reply.compare(0, 5, "\x1b[>4;") == 0 &&
+      reply.back() == 'm') {
+    terminal.SetRestore(Terminal::kModifyOtherKeys,
+                        "\x1b[>4;" + reply.substr(5));
+  }
+  // The keypad (DECNKM, mode 66): ESC [ ? 66 ; 1 $ y when it was set.
+  if (reply == "\x1b[?66;1$y") terminal.SetRestore(Terminal::kKeypad, "\x1b=");
+}
+
+// Ends the box as Ctrl-C on the terminal would, for a terminal that sent it
+// as a key: the foreground job gets the interrupt.
+void Interrupt(int fd) {
+  pid_t foreground = tcgetpgrp(fd);
+  if (foreground > 0 && kill(-foreground, SIGINT) == 0) return;
+  kill(getpid(), SIGINT);
+}
 
 // Terminals that cannot address the cursor get the box as plain lines.
 bool CanAddressCursor() {
@@ -79,9 +114,9 @@ TerminalBoxResult RunBox(Terminal& terminal, std::u16string_view text,
   }
 
   // The box arms each time it comes (back) on screen able to take an
-  // answer; until then its button is drawn plain, or in line mode the
+  // answer; until then its button is drawn faint, or in line mode the
   // prompt is not yet written. again: it comes back, and arms anew.
-  Arming arming(armingDelay);
+  Arming arming(armingDelay, armingDelay == 0 ? 0 : kPressGap);
   bool drawnArmed = false;
   auto draw = [&](bool again) {
     if (again) arming.Hidden();
@@ -111,29 +146,61 @@ TerminalBoxResult RunBox(Terminal& terminal, std::u16string_view text,
 
   KeyReader keys(charset.IsUtf8());
   std::string input;
+  // An answer waiting to be told from a held key's repeat: -1 when none.
+  Milliseconds answerAt = -1;
   while (true) {
     bool moved = false;
-    for (Key key = keys.Next(MonotonicNow()); key != Key::kNone;
-         key = keys.Next(MonotonicNow())) {
-      // Keys before the box has armed are dropped and forgotten.
-      if (!arming.Input(Now())) continue;
+    KeyEvent event;
+    for (Key key = keys.Next(MonotonicNow(), &event); key != Key::kNone;
+         key = keys.Next(MonotonicNow(), &event)) {
+      if (key == Key::kReply) {
+        NoteReply(keys.Reply(), terminal);
+        continue;
+      }
+      if (key == Key::kInterrupt) {
+        // Nothing after it counts: the signal ends the box at the wait.
+        Interrupt(terminal.fd());
+        keys.Reset();
+        answerAt = -1;
+        break;
+      }
+      if (event == KeyEvent::kRelease) continue;
+      // Any key while an answer waits was its repeat, or a burst's.
+      answerAt = -1;
+      bool taken = arming.Press(Now(), event == KeyEvent::kRepeat);
       bool acknowledges =
           screenMode
               ? key == Key::kEnter || key == Key::kSpace || key == Key::kEscape
               : key == Key::kEnter;
-      if (acknowledges) {
-        if (!screenMode) terminal.Write("\n");
-        return TerminalBoxResult::kDismissed;
+      if (acknowledges && taken) {
+        if (keys.ReportsEvents()) {
+          if (!screenMode) terminal.Write("\n");
+          return TerminalBoxResult::kDismissed;
+        }
+        answerAt = MonotonicNow();
       }
-      int delta = screenMode ? ScrollDelta(key, view.Page()) : 0;
+      // Scrolling answers nothing, so it needs no arming.
+      int delta = screenMode && arming.IsShown() ? ScrollDelta(key, view.Page())
+                                                 : 0;
       if (delta != 0) moved |= view.Scroll(delta);
     }
-    if (moved || arming.IsArmed(Now()) != drawnArmed) draw(false);
+    if (answerAt >= 0 && MonotonicNow() - answerAt >= kRepeatWait) {
+      if (!screenMode) terminal.Write("\n");
+      return TerminalBoxResult::kDismissed;
+    }
+    if (moved || (answerAt < 0 && arming.IsArmed(Now()) != drawnArmed)) {
+      draw(false);
+    }
 
     Milliseconds timeout = keys.Timeout(MonotonicNow());
     long untilArmed = drawnArmed ? -1 : arming.UntilArmed(Now());
     if (untilArmed >= 0 && (timeout < 0 || untilArmed < timeout)) {
       timeout = untilArmed;
+    }
+    if (answerAt >= 0) {
+      Milliseconds untilAnswer =
+          std::max<Milliseconds>(0, answerAt + kRepeatWait - MonotonicNow());
+      if (timeout < 0 || untilAnswer < timeout) timeout = untilAnswer;
     }
     switch (terminal.Wait(timeout, &input)) {
       case TerminalEvent::kNothing:
@@ -150,6 +217,7 @@ TerminalBoxResult RunBox(Terminal& terminal, std::u16string_view text,
       case TerminalEvent::kContinued:
         terminal.Resume();
         keys.Reset();
+        answerAt = -1;
         draw(true);
         break;
       case TerminalEvent::kHungUp:

@@ -1,20 +1,97 @@
 #include "TerminalLock.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <sys/file.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <string>
+
+namespace {
+
+// The controlling terminal's device number, which /dev/tty hides (fstat on
+// it gives /dev/tty's own, the same for every terminal); 0 when there is
+// none.
+dev_t ControllingTerminal() {
+  FILE* stat = fopen("/proc/self/stat", "re");
+  if (stat == nullptr) return 0;
+  char line[1024];
+  size_t length = fread(line, 1, sizeof line - 1, stat);
+  fclose(stat);
+  line[length] = '\0';
+  // The command name may hold blanks and parentheses: fields count from
+  // after its closing one. tty_nr is field 7, the fifth after it.
+  const char* rest = strrchr(line, ')');
+  unsigned long long device = 0;
+  if (rest == nullptr ||
+      sscanf(rest + 1, " %*c %*d %*d %*d %llu", &device) != 1) {
+    return 0;
+  }
+  return static_cast<dev_t>(device);
+}
+
+// Opens the character device with that number: /dev/pts/N for a
+// pseudo-terminal, else the node in /dev that has it.
+int OpenDevice(dev_t device) {
+  std::string path;
+  unsigned int kind = major(device);
+  if (kind >= 136 && kind <= 143) {
+    path = "/dev/pts/" + std::to_string((kind - 136) * 256 + minor(device));
+  } else if (DIR* folder = opendir("/dev")) {
+    while (struct dirent* entry = readdir(folder)) {
+      std::string candidate = std::string("/dev/") + entry->d_name;
+      struct stat node = {};
+      if (stat(candidate.c_str(), &node) == 0 && S_ISCHR(node.st_mode) &&
+          node.st_rdev == device) {
+        path = candidate;
+        break;
+      }
+    }
+    closedir(folder);
+  }
+  if (path.empty()) return -1;
+  // A lock that excludes others needs the device open for writing, which
+  // its user may do and others, as a rule, may not.
+  const int flags = O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  int fd = open(path.c_str(), O_RDWR | flags);
+  if (fd < 0) fd = open(path.c_str(), O_WRONLY | flags);
+  return fd;
+}
+
+struct flock WholeFile() {
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  return whole;
+}
+
+}  // namespace
+
 TerminalLock::TerminalLock(int fd) {
-  // The lock is on the terminal device itself (/dev/pts/3, not /dev/tty,
-  // which every terminal shares), so boxes on other terminals never wait,
-  // and no file of ours is left anywhere.
-  char name[PATH_MAX];
-  if (ttyname_r(fd, name, sizeof name) != 0) return;
-  lockFd_ = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (lockFd_ < 0) return;
-  while (flock(lockFd_, LOCK_EX) != 0 && errno == EINTR) {
+  // The lock is on the terminal's device (/dev/pts/3, not /dev/tty, which
+  // every terminal shares), so boxes on other terminals never wait, and no
+  // file of ours is left anywhere. A record lock, unlike flock, names the
+  // process that holds it.
+  struct stat opened = {};
+  if (fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode)) return;
+  dev_t device = opened.st_rdev == makedev(5, 0) ? ControllingTerminal()
+                                                  : opened.st_rdev;
+  if (device == 0 || (lockFd_ = OpenDevice(device)) < 0) return;
+  struct flock lock = WholeFile();
+  if (fcntl(lockFd_, F_SETLK, &lock) == 0) return;
+  struct flock holder = WholeFile();
+  if (fcntl(lockFd_, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK) {
+    ssize_t ignored = write(fd, kWaiting, strlen(kWaiting));
+    (void)ignored;
+    // The box on screen draws itself again as after a resize, over the line.
+    if (holder.l_pid > 0) kill(holder.l_pid, SIGWINCH);
+  }
+  while (fcntl(lockFd_, F_SETLKW, &lock) != 0 && errno == EINTR) {
   }
 }
 

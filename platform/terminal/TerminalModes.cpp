@@ -4,7 +4,10 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <time.h>
+#include <string.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,6 +46,13 @@ bool Take(volatile sig_atomic_t* flag) {
   return true;
 }
 
+// Whether modes are what a box sets: a box killed outright leaves them, and
+// the next box must not take them for the shell's.
+bool AreBoxModes(const struct termios& modes) {
+  return (modes.c_lflag & (ECHO | ICANON | IEXTEN)) == 0 &&
+         (modes.c_lflag & ISIG) != 0 && (modes.c_iflag & (ICRNL | IXON)) == 0;
+}
+
 }  // namespace
 
 Milliseconds MonotonicNow() {
@@ -54,6 +64,12 @@ Milliseconds MonotonicNow() {
 TerminalEntry Terminal::Enter(bool screenMode, const char* enter,
                               const char* leave) {
   if (tcgetattr(fd_, &saved_) != 0) return TerminalEntry::kNotATerminal;
+  if (AreBoxModes(saved_)) {
+    // Left by a box that was killed: the shell had what a box turns off.
+    saved_.c_iflag |= ICRNL | IXON;
+    saved_.c_oflag |= OPOST;
+    saved_.c_lflag |= ECHO | ICANON | IEXTEN;
+  }
   box_ = saved_;
   box_.c_iflag &= ~(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
   if (screenMode) box_.c_oflag &= ~OPOST;
@@ -110,7 +126,7 @@ void Terminal::Leave() {
   entered_ = false;
   if (modesSet_) {
     modesSet_ = false;
-    Write(leave_);
+    WriteLeave();
     tcsetattr(fd_, TCSAFLUSH, &saved_);
   }
   // A hang-up comes to the session leader and the foreground group alike, so
@@ -132,7 +148,7 @@ bool Terminal::Suspend() {
   // straight by a terminal emulator): Ctrl-Z is ignored there, as the kernel
   // ignores it for such groups, rather than stopping for good.
   if (getpgrp() == getsid(0)) return false;
-  Write(leave_);
+  WriteLeave();
   tcsetattr(fd_, TCSADRAIN, &saved_);
   // Stopped the way Ctrl-Z stops any program, so the shell sees a stop by
   // SIGTSTP; the kernel discards it where nothing could continue the
@@ -157,6 +173,17 @@ bool Terminal::Suspend() {
   sigtimedwait(&continued, nullptr, &none);
   g_continued = 0;
   return true;
+}
+
+void Terminal::SetRestore(Setting setting, std::string_view bytes) {
+  size_t length = std::min(bytes.size(), kRestoreSize);
+  memcpy(restore_[setting], bytes.data(), length);
+  restore_[setting][length] = '\0';
+}
+
+void Terminal::WriteLeave() const {
+  for (const char* restore : restore_) Write(restore);
+  Write(leave_);
 }
 
 void Terminal::Resume() {

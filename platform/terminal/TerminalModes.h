@@ -37,6 +37,7 @@ enum class TerminalEvent {
 class Terminal {
  public:
   explicit Terminal(int fd) : fd_(fd) {}
+  int fd() const { return fd_; }
   ~Terminal() { Leave(); }
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -53,6 +54,13 @@ class Terminal {
   // Puts back the modes and signal handling that Enter found. Does nothing
   // when not entered; allocates nothing.
   void Leave();
+
+  // What the terminal said, in answer to the box's queries, of a setting
+  // that enter changes: the bytes that put it back, written before leave
+  // (at most kRestoreSize). One of each kind; allocates nothing.
+  enum Setting { kModifyOtherKeys, kKeypad, kSettings };
+  static constexpr size_t kRestoreSize = 16;
+  void SetRestore(Setting setting, std::string_view bytes);
 
   // Restores the terminal as Leave does, but keeps the signal handling, and
   // stops the process. Returns once it is continued; the terminal is then
@@ -86,6 +94,9 @@ class Terminal {
   bool modesSet_ = false;
   const char* leave_ = "";
   const char* enter_ = "";
+  void WriteLeave() const;
+
+  char restore_[kSettings][kRestoreSize + 1] = {};
   struct termios saved_ = {};
   struct termios box_ = {};
   struct sigaction savedActions_[std::size(kHandledSignals)] = {};
