@@ -401,36 +401,77 @@ TEST_F(HostEndToEndTest, MouseReportsAcknowledgeNothing) {
 }
 
 // Input that was already coming when the box appeared does not answer it: a
-// key held since the command line that started it (auto-repeat, every 33
-// ms), or typing meant for another window (every 110 ms). Once it stops and
-// the box has armed, a deliberate key does.
+// key held since the command line that started it (auto-repeat every 33 to
+// 100 ms, after a repeat delay up to a second; its repeats bunched in one
+// read after a stalled link), or typing meant for another window (every 110
+// ms). Once it stops and the box has armed, a deliberate key does.
 TEST_F(HostEndToEndTest, HeldKeysAndTypingThatRunsOnAcknowledgeNothing) {
+  struct Write {
+    std::string bytes;
+    int thenMs;  // pause after it
+  };
+  auto every = [](const std::string& keys, int ms) {
+    std::vector<Write> writes;
+    for (char key : keys) writes.push_back({std::string(1, key), ms});
+    return writes;
+  };
+  auto then = [](std::vector<Write> first, const std::vector<Write>& rest) {
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
+  };
   struct Row {
     const char* name;
-    std::string keys;
-    int everyMs;
+    std::vector<Write> writes;  // from when the box appears
   };
   const Row rows[] = {
-      {"Enter held", std::string(45, '\r'), 33},
-      {"typing on", "the quick brown fox", 110},
+      {"Enter held, 30 a second", every(std::string(45, '\r'), 33)},
+      {"Enter held, 10 a second", every(std::string(20, '\r'), 100)},
+      {"typing on", every("the quick brown fox", 110)},
+      // Pressed as the box appeared, first repeat a second later.
+      {"Enter held, 1000 ms repeat delay",
+       then({{"\r", 1000}}, every(std::string(25, '\r'), 40))},
+      // The link stalls for a second while the key repeats; what was held
+      // back comes in one read.
+      {"Enter held across a stalled link",
+       then(then(every(std::string(30, '\r'), 33),
+                 {{std::string(30, '\r'), 33}}),
+            every(std::string(15, '\r'), 33))},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     WriteFileBytes(ReturnFilePath(), kEarlier);
     TerminalRun run({"Hello"});
     ASSERT_TRUE(run.WaitFor("< OK >"));
-    for (char key : row.keys) {
-      run.Type(std::string(1, key));
-      usleep(row.everyMs * 1000);
+    for (const Write& write : row.writes) {
+      run.Type(write.bytes);
+      usleep(write.thenMs * 1000);
     }
-    EXPECT_TRUE(run.StillRunningAfter(100));
+    EXPECT_TRUE(run.StillRunningAfter(300));
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
-    EXPECT_EQ(run.screen().find(kArmedButton), std::string::npos);
-    ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+    size_t seen = run.screen().size();
+    ASSERT_TRUE(run.WaitFor(kArmedButton, seen)) << run.screen();
     run.Type("\r");
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
   }
+}
+
+// A user who presses too early and again at a human pace is answered: at
+// the first press 0.7 s after the box appeared, once presses are 0.5 s
+// apart. Until then the button is faint, then highlighted.
+TEST_F(HostEndToEndTest, AUserWhoPressesEarlyIsAnsweredAtTheNextDeliberatePress) {
+  TerminalRun run({"Hello"});
+  ASSERT_TRUE(run.WaitFor("\x1b[2m< OK >")) << run.screen();
+  auto start = std::chrono::steady_clock::now();
+  usleep(200000);
+  run.Type("\r");  // too early: dropped
+  usleep(550000);
+  run.Type("\r");  // 0.75 s in, 0.55 s after the last
+  EXPECT_EQ(run.Finish(), 0);
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  EXPECT_LT(took.count(), 750 + 500);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
 }
 
 // Boxes started together on one terminal (xargs -P, make -j) take turns:
@@ -466,6 +507,10 @@ TEST_F(HostEndToEndTest, TwoBoxesOnOneTerminalTakeTurns) {
     }
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_NE(answered[0], answered[1]);
+    // The box that waited said so, once.
+    size_t line = run.screen().find("comes next");
+    EXPECT_NE(line, std::string::npos) << run.screen();
+    EXPECT_EQ(run.screen().find("comes next", line + 1), std::string::npos);
     EXPECT_TRUE(run.ModesAsBefore());
   }
   WriteFileBytes(ReturnFilePath(), kEarlier);
@@ -475,6 +520,144 @@ TEST_F(HostEndToEndTest, TwoBoxesOnOneTerminalTakeTurns) {
   EXPECT_NE(run.Finish(), -1);
   EXPECT_TRUE(run.ModesAsBefore());
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+}
+
+// Boxes on different terminals never wait for each other, whatever name
+// reached the terminal: each runs on its own pseudo-terminal, through
+// /dev/tty, at once.
+TEST_F(HostEndToEndTest, BoxesOnDifferentTerminalsNeverWait) {
+  TerminalRun first({"first"});
+  ASSERT_TRUE(first.WaitFor(kArmedButton)) << first.screen();
+  TerminalRun second({"second"});
+  ASSERT_TRUE(second.WaitFor(kArmedButton)) << second.screen();
+  EXPECT_EQ(second.screen().find("comes next"), std::string::npos);
+  second.Type("\r");
+  EXPECT_EQ(second.Finish(), 0);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:second\n");
+  first.Type("\r");
+  EXPECT_EQ(first.Finish(), 0);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:first\n");
+}
+
+// A box killed outright on screen leaves the terminal in its raw modes; the
+// box that takes the terminal next, and so the last to leave, puts back
+// the modes the shell had.
+TEST_F(HostEndToEndTest, AfterABoxIsKilledTheNextLeavesTheShellsModes) {
+  fs::path pidFile = DeviceFolder() / "first.pid";
+  fs::remove(pidFile);
+  RunOptions options;
+  options.shellCommand = "\"$PELLORY\" first & echo $! >'" +
+                         pidFile.string() +
+                         "'; sleep 0.3; \"$PELLORY\" second; wait";
+  TerminalRun run({}, options);
+  ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+  EXPECT_NE(run.screen().find("first"), std::string::npos);
+  // The second says, once, that it waits; the first is drawn again over it.
+  ASSERT_TRUE(run.WaitFor("comes next")) << run.screen();
+  size_t line = run.screen().find("comes next");
+  ASSERT_TRUE(run.WaitFor("< OK >", line)) << run.screen();
+  pid_t first = std::stoi(ReadFileBytes(pidFile).value_or("0"));
+  fs::remove(pidFile);
+  size_t seen = run.screen().size();
+  kill(first, SIGKILL);
+  ASSERT_TRUE(run.WaitFor(kArmedButton, seen)) << run.screen();
+  EXPECT_NE(run.screen().find("second", seen), std::string::npos);
+  run.Type("\r");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:second\n");
+  EXPECT_TRUE(run.ModesAsBefore());
+}
+
+// An earlier program may leave the terminal sending keys in another form:
+// the kitty keyboard protocol, modifyOtherKeys, the application keypad.
+// The box asks for the forms it wants, and still reads those: Enter, Space
+// and Escape answer, Ctrl-C interrupts, and the modes come back as before.
+TEST_F(HostEndToEndTest, EveryKeyboardModeStillAnswersAndInterrupts) {
+  struct Row {
+    const char* name;
+    std::string key;
+    int exitCode;
+  };
+  const Row rows[] = {
+      {"kitty Enter", "\x1b[13u", 0},
+      {"kitty Space", "\x1b[32u", 0},
+      {"kitty Escape", "\x1b[27u", 0},
+      {"kitty keypad Enter", "\x1b[57414u", 0},
+      {"application keypad Enter", "\x1bOM", 0},
+      {"kitty Ctrl-C", "\x1b[99;5u", 1000 + SIGINT},
+      {"modifyOtherKeys Ctrl-C", "\x1b[27;5;99~", 1000 + SIGINT},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFileBytes(ReturnFilePath(), kEarlier);
+    TerminalRun run({"Hello"});
+    ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+    size_t button = run.screen().find("< OK >");
+    // On the alternate screen, before the box: the kitty flags pushed,
+    // modifyOtherKeys and the application keypad off.
+    size_t alternate = run.screen().find("\x1b[?1049h");
+    for (const char* setting : {"\x1b[>11u", "\x1b[>4m", "\x1b>"}) {
+      size_t at = run.screen().find(setting);
+      EXPECT_GT(at, alternate) << setting;
+      EXPECT_LT(at, button) << setting;
+    }
+    run.Type(row.key);
+    EXPECT_EQ(run.Finish(), row.exitCode);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()),
+              row.exitCode == 0 ? "Shown:Hello\n" : kEarlier);
+    // Popped on the alternate screen, where it was pushed.
+    EXPECT_LT(run.screen().rfind("\x1b[<u"), run.screen().rfind("\x1b[?1049l"));
+    EXPECT_TRUE(run.ModesAsBefore());
+  }
+}
+
+// What the terminal says modifyOtherKeys and the keypad were is what the
+// box puts back on leaving.
+TEST_F(HostEndToEndTest, KeyboardSettingsTheTerminalReportedArePutBack) {
+  TerminalRun run({"Hello"});
+  ASSERT_TRUE(run.WaitFor("\x1b[?66$p")) << run.screen();
+  run.Type("\x1b[>4;2m\x1b[?66;1$y");  // the terminal's answers
+  ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+  run.Type("\r");
+  EXPECT_EQ(run.Finish(), 0);
+  size_t leave = run.screen().rfind("\x1b[?1049l");
+  size_t button = run.screen().rfind("< OK >");
+  size_t modify = run.screen().rfind("\x1b[>4;2m");
+  size_t keypad = run.screen().rfind("\x1b=");
+  EXPECT_GT(modify, button);
+  EXPECT_LT(modify, leave);
+  EXPECT_GT(keypad, button);
+  EXPECT_LT(keypad, leave);
+}
+
+// A terminal that says it reports key events (kitty, foot, WezTerm...)
+// tells a repeat for certain: a lone repeat, as a held key's first after a
+// long delay, never answers, however long after the last press it comes.
+TEST_F(HostEndToEndTest, ATerminalThatReportsKeyEventsTellsRepeatsForCertain) {
+  TerminalRun run({"Hello"});
+  ASSERT_TRUE(run.WaitFor("\x1b[?u")) << run.screen();
+  run.Type("\x1b[?11u");  // the terminal's answer: flags 1, 2 and 8
+  ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+  run.Type("\x1b[13;1:2u");
+  EXPECT_TRUE(run.StillRunningAfter(400));
+  run.Type("\x1b[13;1:3u");  // released
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+  size_t seen = run.screen().size();
+  ASSERT_TRUE(run.WaitFor(kArmedButton, seen)) << run.screen();
+  run.Type("\x1b[13u");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
+}
+
+// Flow control is off: Ctrl-S, typed while the box arms, stops nothing.
+TEST_F(HostEndToEndTest, CtrlSStopsNothing) {
+  TerminalRun run({"Hello"});
+  ASSERT_TRUE(run.WaitFor("< OK >")) << run.screen();
+  run.Type("\x13");
+  ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+  run.Type("\r");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
 }
 
 // timeout(1) runs its command as a background job; on its time-out it
@@ -586,13 +769,19 @@ TEST_F(HostEndToEndTest, SmallTerminalsAndResizes) {
       run.Resize(24, 80);
       ASSERT_TRUE(run.WaitFor(kArmedButton, seen)) << run.screen();
     }
-    // Shrinking and growing again while it is up.
+    // Shrinking and growing again while it is up: too small, it takes no
+    // answer; large enough again, it arms anew.
     size_t seen = run.screen().size();
     run.Resize(2, 3);
     ASSERT_TRUE(run.WaitFor("Too", seen)) << run.screen();
+    run.Type("\r");
+    EXPECT_TRUE(run.StillRunningAfter(kAfterAPress / 1000)) << run.screen();
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
     seen = run.screen().size();
     run.Resize(4, 12);
     ASSERT_TRUE(run.WaitFor(kArmedButton, seen)) << run.screen();
+    EXPECT_LT(run.screen().find("\x1b[2m< OK >", seen),
+              run.screen().find(kArmedButton, seen));
     run.Type("\r");
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello world\n");
@@ -681,24 +870,45 @@ TEST_F(HostEndToEndTest, LineModeWithoutCursorAddressing) {
 }
 
 // Outside a UTF-8 locale the frame is ASCII and the text is shown in the
-// locale's character set; the return file's bytes stay the same.
-TEST_F(HostEndToEndTest, NonUtf8LocaleChangesTheDrawingNotTheFile) {
-  RunOptions options;
-  options.environment = {{"LC_ALL", "C"}};
-  TerminalRun run({"caf\xC3\xA9 \xE2\x82\xAC"
-                   "5"},
-                  options);
-  ASSERT_TRUE(run.WaitFor(kArmedButton));
-  EXPECT_NE(run.screen().find("+- Pellory "), std::string::npos)
-      << run.screen();
-  EXPECT_NE(run.screen().find("| caf? ?5"), std::string::npos) << run.screen();
-  run.Type("\r");
-  EXPECT_EQ(run.Finish(), 0);
-  EXPECT_TRUE(std::none_of(run.screen().begin(), run.screen().end(),
-                           [](char c) { return (c & 0x80) != 0; }));
-  EXPECT_EQ(ReadFileBytes(ReturnFilePath()),
-            "Shown:caf\xE9 \xAC"
-            "5\n");
+// locale's character set; the return file's bytes stay the same. A UTF-8
+// locale that is named but not installed still means a UTF-8 terminal.
+TEST_F(HostEndToEndTest, TheLocaleChangesTheDrawingNotTheFile) {
+  // An installed Latin-1 locale, made in a scratch folder.
+  ScratchFolder locales;
+  ASSERT_EQ(RunCommand({"localedef", "-i", "fr_FR", "-f", "ISO-8859-1",
+                        (locales.path() / "fr_FR.ISO-8859-1").string()})
+                .exitCode,
+            0);
+  struct Row {
+    const char* locale;
+    const char* frame;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"C", "+- Pellory ", "| caf? ?5"},
+      {"fr_FR.ISO-8859-1", "+- Pellory ", "| caf\xE9 ?5"},
+      {"xx_XX.UTF-8", "\xE2\x94\x8C\xE2\x94\x80 Pellory ",
+       "\xE2\x94\x82 caf\xC3\xA9 \xE2\x82\xAC"
+       "5"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.locale);
+    WriteFileBytes(ReturnFilePath(), kEarlier);
+    RunOptions options;
+    options.environment = {{"LC_ALL", row.locale},
+                           {"LOCPATH", locales.path().c_str()}};
+    TerminalRun run({"caf\xC3\xA9 \xE2\x82\xAC"
+                     "5"},
+                    options);
+    ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+    EXPECT_NE(run.screen().find(row.frame), std::string::npos) << run.screen();
+    EXPECT_NE(run.screen().find(row.text), std::string::npos) << run.screen();
+    run.Type("\r");
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()),
+              "Shown:caf\xE9 \xAC"
+              "5\n");
+  }
 }
 
 // A display that is named but cannot be used leaves the terminal box.

@@ -133,11 +133,15 @@ TEST(KeyReader, ReportsAndEightBitControlsAreReadAsOneUnit) {
        true,
        {{0, "\xC2\x9BM !!\xC2\x9B"}, {10, "A"}},
        {K::kOther, K::kUp}},
-      {"8-bit OSC and ST in UTF-8",
+      {"8-bit OSC and ST in UTF-8, then Enter",
        true,
        {{0,
          "\xC2\x9D"
-         "0; t\xC2\x9C"}},
+         "0; t\xC2\x9C\r"}},
+       {K::kOther, K::kEnter}},
+      {"8-bit CSI in UTF-8 split after its first byte",
+       true,
+       {{0, "\xC2"}, {50, "\x9BM !!"}},
        {K::kOther}},
       {"raw 8-bit CSI outside UTF-8: a report, then Up",
        false,
@@ -145,12 +149,12 @@ TEST(KeyReader, ReportsAndEightBitControlsAreReadAsOneUnit) {
          "\x9BM !!\x9B"
          "A"}},
        {K::kOther, K::kUp}},
-      {"raw 8-bit DCS and ST outside UTF-8",
+      {"raw 8-bit DCS and ST outside UTF-8, then Enter",
        false,
        {{0,
          "\x90"
-         "1$r \x9C"}},
-       {K::kOther}},
+         "1$r \x9C\r"}},
+       {K::kOther, K::kEnter}},
       {"raw 8-bit SS3 outside UTF-8",
        false,
        {{0,
@@ -163,6 +167,59 @@ TEST(KeyReader, ReportsAndEightBitControlsAreReadAsOneUnit) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(KeysOf(row.chunks, row.utf8), row.keys);
   }
+}
+
+// The forms keys take in the modes a terminal may be left in, and what the
+// terminal says of each key where it reports events.
+TEST(KeyReader, KeysInEveryKeyboardModeAndTheirEvents) {
+  using K = Key;
+  using E = KeyEvent;
+  struct Row {
+    const char* bytes;
+    Key key;
+    KeyEvent event;
+  };
+  const Row rows[] = {
+      {"\x1b[13u", K::kEnter, E::kPress},
+      {"\x1b[13;1:1u", K::kEnter, E::kPress},
+      {"\x1b[13;1:2u", K::kEnter, E::kRepeat},
+      {"\x1b[13;1:3u", K::kEnter, E::kRelease},
+      {"\x1b[32u", K::kSpace, E::kPress},
+      {"\x1b[27u", K::kEscape, E::kPress},
+      {"\x1b[57414u", K::kEnter, E::kPress},
+      {"\x1b[13;129u", K::kEnter, E::kPress},  // Num Lock on
+      {"\x1b[13;3u", K::kOther, E::kPress},    // Alt+Enter
+      {"\x1b[99;5u", K::kInterrupt, E::kPress},
+      {"\x1b[99;5:3u", K::kInterrupt, E::kRelease},
+      {"\x1b[99:67;6u", K::kOther, E::kPress},  // Ctrl+Shift+C
+      {"\x1b[107u", K::kUp, E::kPress},
+      {"\x1b[1;1:2B", K::kDown, E::kRepeat},
+      {"\x1b[6;1:2~", K::kPageDown, E::kRepeat},
+      {"\x1b[27;5;99~", K::kInterrupt, E::kPress},
+      {"\x1b[27;2;13~", K::kOther, E::kPress},
+      {"\x1bOM", K::kEnter, E::kPress},
+      {"\x1b[?11u", K::kReply, E::kPress},
+      {"\x1b[>4;2m", K::kReply, E::kPress},
+      {"\x1b[?66;1$y", K::kReply, E::kPress},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.bytes);
+    KeyReader reader;
+    reader.Feed(row.bytes, 0);
+    KeyEvent event = KeyEvent::kPress;
+    EXPECT_EQ(reader.Next(0, &event), row.key);
+    EXPECT_EQ(event, row.event);
+    EXPECT_EQ(reader.Next(0), Key::kNone);
+  }
+  KeyReader reader;
+  EXPECT_FALSE(reader.ReportsEvents());
+  reader.Feed("\x1b[?1u", 0);
+  EXPECT_EQ(reader.Next(0), Key::kReply);
+  EXPECT_FALSE(reader.ReportsEvents());
+  reader.Feed("\x1b[?11u", 0);
+  EXPECT_EQ(reader.Next(0), Key::kReply);
+  EXPECT_TRUE(reader.ReportsEvents());
+  EXPECT_EQ(reader.Reply(), "\x1b[?11u");
 }
 
 // Paste markers split anywhere, their pieces up to two seconds apart: the
