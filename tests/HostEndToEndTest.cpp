@@ -1159,6 +1159,93 @@ TEST_F(HostEndToEndTest, OrphanedBackgroundRunSaysWhy) {
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
 }
 
+// A box on screen whose job is put in the background and then orphaned (its
+// parent gone, the shell in the foreground) can no longer read its
+// terminal: it ends with one line, rather than waiting for ever.
+TEST_F(HostEndToEndTest, ABoxOrphanedInTheBackgroundWhileUpSaysWhy) {
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  int errors[2], ids[2];
+  ASSERT_EQ(pipe(errors), 0);
+  ASSERT_EQ(pipe(ids), 0);
+  int master = -1;
+  pid_t leader = forkpty(&master, nullptr, nullptr, nullptr);
+  if (leader == 0) {
+    // The session leader, as a shell: runs a job, and on SIGUSR1 takes the
+    // foreground back and ends the job's parent.
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, nullptr);
+    pid_t middle = fork();
+    if (middle == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(0, getpgrp());
+      pid_t box = fork();
+      if (box == 0) {
+        signal(SIGTTOU, SIG_DFL);
+        dup2(errors[1], 2);
+        setenv("TERM", "xterm", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        if (chdir(DeviceFolder().c_str()) != 0) _exit(125);
+        execl(PELLORY_UNDER_TEST, PELLORY_UNDER_TEST, "Hello", nullptr);
+        _exit(127);
+      }
+      if (write(ids[1], &box, sizeof box) != sizeof box) _exit(1);
+      pause();
+      _exit(0);
+    }
+    setpgid(middle, middle);
+    close(errors[1]);
+    int signal = 0;
+    sigwait(&usr1, &signal);
+    ::signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(0, getpgrp());
+    kill(middle, SIGKILL);
+    waitpid(middle, nullptr, 0);
+    pause();
+    _exit(0);
+  }
+  close(errors[1]);
+  close(ids[1]);
+  pid_t box = -1;
+  ASSERT_EQ(read(ids[0], &box, sizeof box), static_cast<ssize_t>(sizeof box));
+  close(ids[0]);
+  std::string screen;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (screen.find(kArmedButton) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    struct pollfd wait = {master, POLLIN, 0};
+    char buffer[4096];
+    ssize_t count;
+    if (poll(&wait, 1, 50) > 0 && (count = read(master, buffer, sizeof buffer)) > 0) {
+      screen.append(buffer, static_cast<size_t>(count));
+    }
+  }
+  ASSERT_NE(screen.find(kArmedButton), std::string::npos) << screen;
+  kill(leader, SIGUSR1);
+  usleep(300000);
+  ASSERT_EQ(write(master, "x", 1), 1);
+  std::string message;
+  char buffer[512];
+  struct pollfd wait = {errors[0], POLLIN, 0};
+  ssize_t count;
+  while (poll(&wait, 1, 10000) > 0 &&
+         (count = read(errors[0], buffer, sizeof buffer)) > 0) {
+    message.append(buffer, static_cast<size_t>(count));
+  }
+  close(errors[0]);
+  EXPECT_EQ(WaitWithTimeout(box, 1), 1);
+  kill(leader, SIGKILL);
+  WaitWithTimeout(leader, 10);
+  close(master);
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+  EXPECT_NE(message.find("background"), std::string::npos) << message;
+}
+
 TEST_F(HostEndToEndTest, WithoutTerminalOrDisplayNothingIsAcknowledged) {
   int errors[2];
   ASSERT_EQ(pipe(errors), 0);
