@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Times the terminal box on a pseudo-terminal, as a user meets it: from the
 box appearing to its button showing it is armed, and from a deliberate Enter
-1 s after the box appeared to the program's exit. Figures only; nothing passes
-or fails.
+1 s after the box appeared to the program's exit; then the impatient user, who
+presses Enter 0.2 s after the box appeared and again every T s until it is
+answered (given up after 8 s). Figures only; nothing passes or fails.
   bench/terminal-box.py [N]      (default 21; needs build/host/pellory)
 """
 import os
@@ -36,7 +37,7 @@ def read_until(fd, needle, screen, deadline):
     return screen
 
 
-def one_run(folder):
+def start(folder):
     pid, fd = os.forkpty()
     if pid == 0:
         os.chdir(folder)
@@ -44,6 +45,27 @@ def one_run(folder):
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
         os.execve(PROGRAM, [PROGRAM, "Hello from the benchmark"], env)
+    return pid, fd
+
+
+def ended(pid, fd, timeout):
+    """Reads the screen until the program ends or timeout seconds pass."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        done, _ = os.waitpid(pid, os.WNOHANG)
+        if done:
+            return True
+        ready, _, _ = select.select([fd], [], [], 0.001)
+        if ready:
+            try:
+                os.read(fd, 65536)
+            except OSError:
+                pass
+    return False
+
+
+def one_run(folder):
+    pid, fd = start(folder)
     deadline = time.monotonic() + 10
     screen = read_until(fd, b"< OK >", b"", deadline)
     appeared = time.monotonic()
@@ -52,18 +74,31 @@ def one_run(folder):
     time.sleep(max(0.0, appeared + 1.0 - time.monotonic()))
     pressed = time.monotonic()
     os.write(fd, b"\r")
-    while True:
-        ended, _ = os.waitpid(pid, os.WNOHANG)
-        if ended:
-            break
-        select.select([fd], [], [], 0.001)
-        try:
-            os.read(fd, 65536)
-        except OSError:
-            pass
+    ended(pid, fd, 10)
     done = time.monotonic()
     os.close(fd)
     return (armed - appeared) * 1000, (done - pressed) * 1000
+
+
+def impatient_run(folder, every):
+    """Seconds from the box appearing to the program's exit, or None."""
+    pid, fd = start(folder)
+    read_until(fd, b"< OK >", b"", time.monotonic() + 10)
+    appeared = time.monotonic()
+    press = appeared + 0.2
+    answered = False
+    while press < appeared + 8 and not answered:
+        answered = ended(pid, fd, max(0.0, press - time.monotonic()))
+        if not answered:
+            os.write(fd, b"\r")
+            press += every
+    answered = answered or ended(pid, fd, 0.5)
+    took = time.monotonic() - appeared
+    if not answered:
+        os.kill(pid, 9)
+        os.waitpid(pid, 0)
+    os.close(fd)
+    return took if answered else None
 
 
 def main():
@@ -78,8 +113,16 @@ def main():
     print("terminal box, %d runs, medians" % runs)
     print("arming time as configured:            %4d ms" % configured_arming_ms())
     print("box appearing to button armed:        %6.1f ms" % arming)
-    print("Enter 1 s after appearing to exit:    %6.1f ms  (goal: under 100 ms)"
+    print("Enter 1 s after appearing to exit:    %6.1f ms  (goal: under 150 ms)"
           % exiting)
+    print()
+    print("the impatient user: Enter 0.2 s after the box appeared, then every T")
+    print("T (s)     answered after (s)")
+    with tempfile.TemporaryDirectory() as folder:
+        for every in (0.3, 0.45, 0.5, 0.6, 0.65, 0.8, 1.0):
+            took = impatient_run(folder, every)
+            print("%-9s %s" % (every, "never (8 s)" if took is None
+                                else "%.2f" % took))
 
 
 if __name__ == "__main__":
