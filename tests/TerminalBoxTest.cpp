@@ -171,11 +171,25 @@ TEST(TerminalLock, HeldUntilItsProcessEndsEvenByAKill) {
     EXPECT_LT(waited, 5000);
     waitpid(holder, nullptr, 0);
   }
-  // Another terminal's box does not wait.
+  // Another terminal's box, in another process, does not wait.
   Pty first;
   Pty second;
-  TerminalLock held(first.slave());
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    TerminalLock lock(first.slave());
+    if (write(ready[1], "x", 1) != 1) _exit(1);
+    usleep(2000000);
+    _exit(0);
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
   EXPECT_LT(MillisecondsToLock(second.slave()), 300);
+  EXPECT_GE(MillisecondsToLock(first.slave()), 300);
+  waitpid(holder, nullptr, 0);
 }
 
 }  // namespace
