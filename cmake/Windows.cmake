@@ -5,7 +5,14 @@ set(CMAKE_CXX_STANDARD 98)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
 add_compile_options(-Wall -Wextra -Os -fno-exceptions -fno-rtti
-  -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections)
+  -fno-asynchronous-unwind-tables)
+# A section per function lets the linker drop the ones nothing calls; on
+# x86-64 each such section is aligned to 16 bytes, which costs more than
+# that saves. Zero-initialised data stays in .bss either way (no data
+# sections, which would put it in .data).
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_compile_options(-ffunction-sections)
+endif()
 # msvcrt's own stdio, not MinGW's larger replacement.
 add_compile_definitions(__USE_MINGW_ANSI_STDIO=0)
 add_pellory_logic()
