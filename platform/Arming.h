@@ -14,9 +14,11 @@
 //   the start each time it comes back.
 //
 // kPressGap is longer than any key repeat interval (10 to 33 a second) and
-// the usual double-click times (GTK 400 ms, Windows 500 ms), and typing runs
-// faster than it; a person's next deliberate press after one that came too
-// early is slower. A repeat that comes after a long repeat delay (up to
+// GTK's double-click time (400 ms), and typing runs faster than it; a
+// person pressing again every half second, after a press that came too
+// early, is taken at the first press 0.7 s in: it is 20 ms short of half a
+// second, for the timing of input to wobble. (Windows' double-click time is
+// 500 ms: only the two clicks of a double click 480 to 500 ms apart pass.) A repeat that comes after a long repeat delay (up to
 // 1000 ms) is told by the box that can see it as a repeat; a terminal, which
 // cannot, waits briefly after a press for the next repeat (TerminalBox).
 //
@@ -27,7 +29,7 @@
 #define PELLORY_ARMING_H
 
 const long kArmingDelay = 700;
-const long kPressGap = 500;
+const long kPressGap = 480;
 
 class Arming {
  public:

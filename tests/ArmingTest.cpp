@@ -85,7 +85,7 @@ TEST(Arming, TheImpatientUserIsAnsweredAtAHumanPace) {
   const Pace paces[] = {
       {300, 0, -1},     {450, 0, -1},    {500, 0, 700},
       {600, 0, 800},    {650, 0, 850},   {800, 0, 1000},
-      {1000, 0, 1200},  {300, 1400, 1900},
+      {1000, 0, 1200},  {300, 1400, 1400 + kPressGap},
   };
   for (const Pace& pace : paces) {
     SCOPED_TRACE(pace.every);

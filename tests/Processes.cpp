@@ -159,16 +159,25 @@ void VirtualDisplay::Stop() {
 
 std::string FindWindow(const std::string& title, int timeoutSeconds,
                        bool mappedOnly) {
-  std::vector<std::string> search = {"xdotool", "search", "--sync"};
+  // Polled every 20 ms rather than with xdotool's --sync, which looks every
+  // half second: tests time their input from when the window appeared.
+  std::vector<std::string> search = {"xdotool", "search"};
   if (mappedOnly) search.push_back("--onlyvisible");
   search.insert(search.end(), {"--name", "^" + title + "$"});
-  CommandResult found = RunCommand(search, timeoutSeconds);
-  std::istringstream lines(found.output);
-  std::string line, last;
-  while (std::getline(lines, line)) {
-    if (!line.empty()) last = line;
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::seconds(timeoutSeconds);
+  while (true) {
+    CommandResult found = RunCommand(search, timeoutSeconds);
+    std::istringstream lines(found.output);
+    std::string line, last;
+    while (std::getline(lines, line)) {
+      if (!line.empty()) last = line;
+    }
+    if (!last.empty() || std::chrono::steady_clock::now() > deadline) {
+      return last;
+    }
+    usleep(20000);
   }
-  return last;
 }
 
 WindowGeometry GetWindowGeometry(const std::string& window) {

@@ -107,6 +107,8 @@ bool Ends(UINT message, WPARAM wParam) {
 bool Carry(Verdict verdict) {
   if (verdict == kEndFromOutside) g_watch->closedFromOutside = true;
   if (verdict == kEndAsAnswer || verdict == kEndFromOutside) {
+    // A window menu still being tracked would keep its own loop running.
+    SendMessageW(g_watch->box, WM_CANCELMODE, 0, 0);
     EndDialog(g_watch->box, IDOK);
   }
   return verdict != kLetThrough;

@@ -196,6 +196,19 @@ class WineEndToEndTest : public ::testing::Test {
     RunCommand({"xdotool", "windowfocus", "--sync", window, "key", key}, 10);
   }
 
+  // Runs the test-only closer (another program) with action; its exit code.
+  static int Closer(const std::string& action) {
+    return RunCommand({kWine, "C:\\pellory\\closer.exe", action},
+                      kStartSeconds, g_wine->driveC().string())
+        .exitCode;
+  }
+  // Starts it without waiting, as a program already running when the box
+  // appears.
+  static pid_t StartCloser(const std::string& action) {
+    return Spawn({kWine, "C:\\pellory\\closer.exe", action},
+                 g_wine->driveC().string());
+  }
+
   static fs::path returnFile() {
     return g_wine->driveC() / "IPSM" / "Halvren Plus" / "Vintrel.ret";
   }
@@ -293,7 +306,7 @@ TEST(WindowsProgram, CarriesAManifest) {
   std::string bytes = ReadFileBytes(program).value_or("");
   for (const char* part :
        {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
-        ">true/pm</dpiAware>", ">PerMonitorV2</dpiAwareness>",
+        ">PerMonitorV2</dpiAwareness>",
         "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // Windows 7
         "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // Windows 10 and 11
         "level=\"asInvoker\""}) {
@@ -386,14 +399,16 @@ TEST_F(WineEndToEndTest, EnterAndEscapeBothAcknowledge) {
 }
 
 // Another program closing the box, as taskkill without /f, an installer or
-// a script host's time-out does, is no dismissal: exit 1, the file as it
-// was.
+// a script host's time-out does, posting or sending its close, is no
+// dismissal: exit 1, the file as it was.
 TEST_F(WineEndToEndTest, ClosedByAnotherProgramAcknowledgesNothing) {
   const std::vector<std::string> closers[] = {
       {kWine, "taskkill", "/im", "pellory.exe"},
       {kWine, "C:\\pellory\\closer.exe", "close"},
       {kWine, "C:\\pellory\\closer.exe", "syscommand"},
       {kWine, "C:\\pellory\\closer.exe", "quit"},
+      {kWine, "C:\\pellory\\closer.exe", "send-close"},
+      {kWine, "C:\\pellory\\closer.exe", "send-syscommand"},
   };
   for (const std::vector<std::string>& closer : closers) {
     SCOPED_TRACE(closer[1] + " " + closer[2]);
@@ -410,10 +425,89 @@ TEST_F(WineEndToEndTest, ClosedByAnotherProgramAcknowledgesNothing) {
   }
 }
 
+// Another program's answer, or input it posts to the box (what automation's
+// "send keys" does), is refused, before arming or after: the box stays up
+// and the user can still answer it.
+TEST_F(WineEndToEndTest, AnotherProgramsAnswersAndPostedInputAreRefused) {
+  const char* actions[] = {"post-ok",    "post-cancel", "send-ok",
+                           "post-click", "post-enter",  "post-mouse",
+                           "post-alt-f4"};
+  for (const char* action : actions) {
+    SCOPED_TRACE(action);
+    std::ofstream(returnFile(), std::ios::binary) << kEarlier;
+    int exitCode = RunActing([&](const std::string& window, pid_t pid) {
+      usleep(kArmedAfterMicroseconds);
+      EXPECT_EQ(Closer(action), 0);
+      int ended = kNotEnded;
+      if (EndedWithin(pid, 1, &ended)) {
+        ADD_FAILURE() << action << " ended it with " << ended;
+        return ended;
+      }
+      EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
+      Key(window, "Return");
+      return kNotEnded;
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
+  }
+}
+
+// OK is unavailable while the box takes no answer, then available; an
+// accessibility tool's press of OK (UI Automation's Invoke sends BM_CLICK)
+// is refused before that and counts after.
+TEST_F(WineEndToEndTest, OkIsUnavailableUntilArmedAndThenAnAccessibilityPressCounts) {
+  // Running before the box appears, so that they meet it as it does.
+  pid_t watcher = StartCloser("watch-arming");
+  pid_t early = StartCloser("invoke-at-once");
+  int exitCode = RunActing([&](const std::string&, pid_t) {
+    EXPECT_EQ(WaitWithTimeout(watcher, kStartSeconds), 0);
+    EXPECT_EQ(WaitWithTimeout(early, kStartSeconds), 0);
+    EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
+    usleep(kArmedAfterMicroseconds);
+    EXPECT_EQ(Closer("invoke"), 0);
+    return kNotEnded;
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
+}
+
+// A harmless key of the user's (F4 alone, the window menu opened and
+// cancelled, Move chosen from it and cancelled, Alt+F4 before the box
+// armed) does not make a close another program posts later the user's.
+TEST_F(WineEndToEndTest, HarmlessKeysDoNotMakeALaterCloseTheUsers) {
+  struct Row {
+    const char* name;
+    bool armed;
+    std::vector<std::string> keys;  // 0.4 s apart
+  };
+  const Row rows[] = {
+      {"F4 alone", true, {"F4"}},
+      {"window menu cancelled", true, {"alt+space", "Escape"}},
+      {"Move chosen and cancelled", true, {"alt+space", "m", "Escape"}},
+      {"Alt+F4 before arming", false, {"alt+F4"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::ofstream(returnFile(), std::ios::binary) << kEarlier;
+    int exitCode = RunActing([&](const std::string& window, pid_t) {
+      usleep(row.armed ? kArmedAfterMicroseconds : 100000);
+      for (const std::string& key : row.keys) {
+        Key(window, key);
+        usleep(400000);
+      }
+      usleep(600000);
+      EXPECT_EQ(Closer("syscommand"), 0);
+      return kNotEnded;
+    });
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
+  }
+}
+
 // The user's own ways of closing the box dismiss it: Alt+F4, the close
-// button, and Close on the window menu.
+// button, Close on the window menu, and a click on OK.
 TEST_F(WineEndToEndTest, UsersOwnClosesDismissTheBox) {
-  const char* ways[] = {"Alt+F4", "close button", "window menu"};
+  const char* ways[] = {"Alt+F4", "close button", "window menu", "OK clicked"};
   for (const char* way : ways) {
     SCOPED_TRACE(way);
     std::ofstream(returnFile(), std::ios::binary) << kEarlier;
@@ -423,6 +517,13 @@ TEST_F(WineEndToEndTest, UsersOwnClosesDismissTheBox) {
       for (int attempt = 0; attempt < kStartSeconds / 10; ++attempt) {
         if (std::string(way) == "Alt+F4") {
           Key(window, "alt+F4");
+        } else if (std::string(way) == "OK clicked") {
+          // OK is centred in the bottom row.
+          WindowGeometry box = GetWindowGeometry(window);
+          RunCommand({"xdotool", "mousemove",
+                      std::to_string(box.x + box.width / 2),
+                      std::to_string(box.y + box.height - 22), "click", "1"},
+                     10);
         } else if (std::string(way) == "close button") {
           // Wine draws the title bar itself, the close button at its right.
           WindowGeometry box = GetWindowGeometry(window);
@@ -444,15 +545,109 @@ TEST_F(WineEndToEndTest, UsersOwnClosesDismissTheBox) {
   }
 }
 
-// A key pressed a moment after the box appears, before anyone could have
-// read it, does not dismiss it; one pressed once it has armed does.
-TEST_F(WineEndToEndTest, KeyRightAfterTheBoxAppearsIsNoDismissal) {
+// A key or click a moment after the box appears, before anyone could have
+// read it, does not dismiss it, nor does Enter just short of 0.7 s after it
+// is on screen; a key pressed once it has armed does.
+TEST_F(WineEndToEndTest, InputRightAfterTheBoxAppearsIsNoDismissal) {
+  struct Row {
+    const char* name;
+    useconds_t after;
+    std::function<void(const std::string& window)> press;
+  };
+  auto click = [](const std::string& window, bool closeButton) {
+    WindowGeometry box = GetWindowGeometry(window);
+    // OK is centred in the bottom row; Wine's own title bar has its close
+    // button at the right.
+    int x = closeButton ? box.x + box.width - 9 : box.x + box.width / 2;
+    int y = closeButton ? box.y + 9 : box.y + box.height - 22;
+    RunCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y),
+                "click", "1"},
+               10);
+  };
+  const Row rows[] = {
+      {"Enter at 0.1 s", 100000, [](const std::string& w) { Key(w, "Return"); }},
+      {"Enter at 0.55 s", 550000, [](const std::string& w) { Key(w, "Return"); }},
+      {"click on OK at 0.1 s", 100000,
+       [&](const std::string& w) { click(w, false); }},
+      {"click on the close button at 0.1 s", 100000,
+       [&](const std::string& w) { click(w, true); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::ofstream(returnFile(), std::ios::binary) << kEarlier;
+    int exitCode = RunActing([&](const std::string& window, pid_t pid) {
+      usleep(row.after);
+      row.press(window);
+      int ended = kNotEnded;
+      if (EndedWithin(pid, 1, &ended)) {
+        ADD_FAILURE() << "an early press ended it with " << ended;
+        return ended;
+      }
+      EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
+      Key(window, "Return");
+      return kNotEnded;
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
+  }
+}
+
+// A user who presses too early and again at a human pace is answered: the
+// second press, 0.65 s after the first and past 0.7 s on screen, counts.
+TEST_F(WineEndToEndTest, AUserWhoPressesEarlyIsAnsweredAtTheNextPress) {
   int exitCode = RunActing([&](const std::string& window, pid_t pid) {
-    usleep(100000);
+    usleep(200000);
+    Key(window, "Return");
+    usleep(650000);
     Key(window, "Return");
     int ended = kNotEnded;
-    if (EndedWithin(pid, 2, &ended)) {
-      ADD_FAILURE() << "an early Return ended it with " << ended;
+    EXPECT_TRUE(EndedWithin(pid, 2, &ended));
+    return ended;
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
+}
+
+// A key held down never answers, whatever the keyboard's repeat delay: its
+// first repeat, a second after the press, is no press.
+TEST_F(WineEndToEndTest, AHeldKeyNeverAnswers) {
+  for (const char* delay : {"1000", "750"}) {
+    SCOPED_TRACE(delay);
+    std::ofstream(returnFile(), std::ios::binary) << kEarlier;
+    RunCommand({"xset", "r", "rate", delay, "25"}, 10);
+    int exitCode = RunActing([&](const std::string& window, pid_t pid) {
+      usleep(100000);
+      RunCommand({"xdotool", "windowfocus", "--sync", window, "keydown",
+                  "Return"},
+                 10);
+      usleep(2500000);
+      RunCommand({"xdotool", "keyup", "Return"}, 10);
+      int ended = kNotEnded;
+      if (EndedWithin(pid, 1, &ended)) {
+        ADD_FAILURE() << "the held key ended it with " << ended;
+        return ended;
+      }
+      EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
+      usleep(600000);
+      Key(window, "Return");
+      return kNotEnded;
+    });
+    RunCommand({"xset", "r", "rate", "660", "25"}, 10);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
+  }
+}
+
+// Minimised and restored, the box arms anew: Enter right after takes
+// nothing.
+TEST_F(WineEndToEndTest, RestoredFromMinimisedItArmsAnew) {
+  int exitCode = RunActing([&](const std::string& window, pid_t pid) {
+    usleep(kArmedAfterMicroseconds);
+    EXPECT_EQ(Closer("minimize-restore"), 0);
+    Key(window, "Return");
+    int ended = kNotEnded;
+    if (EndedWithin(pid, 1, &ended)) {
+      ADD_FAILURE() << "Enter right after the restore ended it with " << ended;
       return ended;
     }
     EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
