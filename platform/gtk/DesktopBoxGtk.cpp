@@ -294,6 +294,22 @@ void Update(Guard* guard) {
   }
 }
 
+// The keys that press OK or close the dialog: Enter and Space on OK,
+// Escape, and Alt with OK's mnemonic.
+bool CanAnswer(const GdkEventKey& event) {
+  switch (event.keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+    case GDK_KEY_Escape:
+      return true;
+    default:
+      return (event.state & GDK_MOD1_MASK) != 0;
+  }
+}
+
 gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
   Guard* guard = static_cast<Guard*>(data);
   guint16 keycode = event->hardware_keycode;
@@ -307,7 +323,9 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
   bool repeat = down != nullptr && (*down & bit) != 0;
   if (down != nullptr) *down |= bit;
   guard->answering = guard->arming.Press(NowMs(), repeat);
-  return guard->answering ? FALSE : TRUE;
+  // Every press holds off an answer, but only the keys that can answer are
+  // dropped: moving the focus, selecting and copying the text keep working.
+  return guard->answering || !CanAnswer(*event) ? FALSE : TRUE;
 }
 
 // A click on OK counts only when pressed once the dialog has armed; a press
