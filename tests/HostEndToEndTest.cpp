@@ -1098,6 +1098,21 @@ TEST_F(HostEndToEndTest, MissingReturnFolderCreatesNothingAndExitsZero) {
   EXPECT_FALSE(std::filesystem::exists(ReturnFolder()));
 }
 
+// What a program writes to the pipe at fd (its standard error) until it
+// ends, given up after 20 s of silence; closes fd.
+std::string ReadUntilClosed(int fd) {
+  std::string text;
+  char buffer[512];
+  struct pollfd wait = {fd, POLLIN, 0};
+  ssize_t count;
+  while (poll(&wait, 1, 20000) > 0 &&
+         (count = read(fd, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<size_t>(count));
+  }
+  close(fd);
+  return text;
+}
+
 // A job left running in the background after its parent ended (orphaned)
 // may not take over the terminal; it says so rather than claim the terminal
 // went away.
@@ -1139,16 +1154,7 @@ TEST_F(HostEndToEndTest, OrphanedBackgroundRunSaysWhy) {
   ASSERT_EQ(read(started[0], &run, sizeof run),
             static_cast<ssize_t>(sizeof run));
   close(started[0]);
-  // Standard error ends when the program does.
-  std::string message;
-  char buffer[512];
-  struct pollfd wait = {errors[0], POLLIN, 0};
-  ssize_t count;
-  while (poll(&wait, 1, 20000) > 0 &&
-         (count = read(errors[0], buffer, sizeof buffer)) > 0) {
-    message.append(buffer, static_cast<size_t>(count));
-  }
-  close(errors[0]);
+  std::string message = ReadUntilClosed(errors[0]);
   EXPECT_EQ(WaitWithTimeout(run, 1), 1);
   kill(leader, SIGKILL);
   WaitWithTimeout(leader, 10);
@@ -1228,15 +1234,7 @@ TEST_F(HostEndToEndTest, ABoxOrphanedInTheBackgroundWhileUpSaysWhy) {
   kill(leader, SIGUSR1);
   usleep(300000);
   ASSERT_EQ(write(master, "x", 1), 1);
-  std::string message;
-  char buffer[512];
-  struct pollfd wait = {errors[0], POLLIN, 0};
-  ssize_t count;
-  while (poll(&wait, 1, 10000) > 0 &&
-         (count = read(errors[0], buffer, sizeof buffer)) > 0) {
-    message.append(buffer, static_cast<size_t>(count));
-  }
-  close(errors[0]);
+  std::string message = ReadUntilClosed(errors[0]);
   EXPECT_EQ(WaitWithTimeout(box, 1), 1);
   kill(leader, SIGKILL);
   WaitWithTimeout(leader, 10);

@@ -63,7 +63,7 @@ bool IsDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 // Whether a close or answer came from the user, another program, or
 // neither; the one place that decides how the box may end.
-Verdict Judge(UINT message, WPARAM wParam, Origin origin) {
+Verdict Judge(UINT message, Origin origin) {
   const Watch& watch = *g_watch;
   if (message == WM_QUIT) return kEndFromOutside;
   bool ownInput = origin == kOwnThread && watch.answering;
@@ -85,7 +85,6 @@ Verdict Judge(UINT message, WPARAM wParam, Origin origin) {
   if (origin == kSentByAnotherThread) {
     return watch.accessibilityPress ? kLetThrough : kRefuse;
   }
-  (void)wParam;
   return ownInput ? kLetThrough : kRefuse;
 }
 
@@ -158,7 +157,7 @@ Origin OriginOfSent() {
 LRESULT CALLBACK BoxProcedure(HWND window, UINT message, WPARAM wParam,
                               LPARAM lParam) {
   Watch& watch = *g_watch;
-  if (Ends(message, wParam) && Carry(Judge(message, wParam, OriginOfSent()))) {
+  if (Ends(message, wParam) && Carry(Judge(message, OriginOfSent()))) {
     return 0;
   }
   if (message == WM_TIMER && wParam == kArmingTimer) {
@@ -256,7 +255,7 @@ LRESULT CALLBACK OnQueuedMessage(int code, WPARAM removed, LPARAM data) {
     } else if (message->message == WM_QUIT) {
       watch.closedFromOutside = true;  // the box's loop ends by itself
     } else if (Ends(message->message, message->wParam) &&
-               Carry(Judge(message->message, message->wParam, kQueued))) {
+               Carry(Judge(message->message, kQueued))) {
       message->message = WM_NULL;
     }
     // Only the message right after the menu closed can be its Close.

@@ -196,6 +196,21 @@ class WineEndToEndTest : public ::testing::Test {
     RunCommand({"xdotool", "windowfocus", "--sync", window, "key", key}, 10);
   }
 
+  // After input that must not answer the box: it is still up a second later
+  // and the file as it was; then the user answers it with Enter. Returns
+  // kNotEnded, or the exit code it ended with after all.
+  static int StillUpThenAnswered(const std::string& window, pid_t pid,
+                                 const std::string& input) {
+    int ended = kNotEnded;
+    if (EndedWithin(pid, 1, &ended)) {
+      ADD_FAILURE() << input << " ended it with " << ended;
+      return ended;
+    }
+    EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
+    Key(window, "Return");
+    return kNotEnded;
+  }
+
   // Runs the test-only closer (another program) with action; its exit code.
   static int Closer(const std::string& action) {
     return RunCommand({kWine, "C:\\pellory\\closer.exe", action},
@@ -438,14 +453,7 @@ TEST_F(WineEndToEndTest, AnotherProgramsAnswersAndPostedInputAreRefused) {
     int exitCode = RunActing([&](const std::string& window, pid_t pid) {
       usleep(kArmedAfterMicroseconds);
       EXPECT_EQ(Closer(action), 0);
-      int ended = kNotEnded;
-      if (EndedWithin(pid, 1, &ended)) {
-        ADD_FAILURE() << action << " ended it with " << ended;
-        return ended;
-      }
-      EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
-      Key(window, "Return");
-      return kNotEnded;
+      return StillUpThenAnswered(window, pid, action);
     });
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
@@ -578,14 +586,7 @@ TEST_F(WineEndToEndTest, InputRightAfterTheBoxAppearsIsNoDismissal) {
     int exitCode = RunActing([&](const std::string& window, pid_t pid) {
       usleep(row.after);
       row.press(window);
-      int ended = kNotEnded;
-      if (EndedWithin(pid, 1, &ended)) {
-        ADD_FAILURE() << "an early press ended it with " << ended;
-        return ended;
-      }
-      EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
-      Key(window, "Return");
-      return kNotEnded;
+      return StillUpThenAnswered(window, pid, row.name);
     });
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
@@ -622,15 +623,7 @@ TEST_F(WineEndToEndTest, AHeldKeyNeverAnswers) {
                  10);
       usleep(2500000);
       RunCommand({"xdotool", "keyup", "Return"}, 10);
-      int ended = kNotEnded;
-      if (EndedWithin(pid, 1, &ended)) {
-        ADD_FAILURE() << "the held key ended it with " << ended;
-        return ended;
-      }
-      EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
-      usleep(600000);
-      Key(window, "Return");
-      return kNotEnded;
+      return StillUpThenAnswered(window, pid, "the held key");
     });
     RunCommand({"xset", "r", "rate", "660", "25"}, 10);
     EXPECT_EQ(exitCode, 0);
@@ -645,14 +638,7 @@ TEST_F(WineEndToEndTest, RestoredFromMinimisedItArmsAnew) {
     usleep(kArmedAfterMicroseconds);
     EXPECT_EQ(Closer("minimize-restore"), 0);
     Key(window, "Return");
-    int ended = kNotEnded;
-    if (EndedWithin(pid, 1, &ended)) {
-      ADD_FAILURE() << "Enter right after the restore ended it with " << ended;
-      return ended;
-    }
-    EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
-    Key(window, "Return");
-    return kNotEnded;
+    return StillUpThenAnswered(window, pid, "Enter right after the restore");
   });
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
