@@ -313,15 +313,17 @@ bool CanAnswer(const GdkEventKey& event) {
 gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
   Guard* guard = static_cast<Guard*>(data);
   guint16 keycode = event->hardware_keycode;
-  unsigned char bit = static_cast<unsigned char>(1u << (keycode % 8));
-  unsigned char* down = keycode < 256 ? &guard->down[keycode / 8] : nullptr;
+  bool tracked = keycode < 256;
+  unsigned char& down = guard->down[tracked ? keycode / 8 : 0];
+  unsigned char bit =
+      tracked ? static_cast<unsigned char>(1u << (keycode % 8)) : 0;
   if (event->type == GDK_KEY_RELEASE) {
-    if (down != nullptr) *down &= static_cast<unsigned char>(~bit);
+    down &= static_cast<unsigned char>(~bit);
     return FALSE;
   }
   if (event->is_modifier) return FALSE;
-  bool repeat = down != nullptr && (*down & bit) != 0;
-  if (down != nullptr) *down |= bit;
+  bool repeat = (down & bit) != 0;
+  down |= bit;
   guard->answering = guard->arming.Press(NowMs(), repeat);
   // Every press holds off an answer, but only the keys that can answer are
   // dropped: moving the focus, selecting and copying the text keep working.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -26,13 +27,12 @@ dev_t ControllingTerminal() {
   line[length] = '\0';
   // The command name may hold blanks and parentheses: fields count from
   // after its closing one. tty_nr is field 7, the fifth after it.
-  const char* rest = strrchr(line, ')');
-  unsigned long long device = 0;
-  if (rest == nullptr ||
-      sscanf(rest + 1, " %*c %*d %*d %*d %llu", &device) != 1) {
-    return 0;
+  const char* field = strrchr(line, ')');
+  for (int skipped = 0; field != nullptr && skipped < 4; ++skipped) {
+    field = strchr(field + 2, ' ');
   }
-  return static_cast<dev_t>(device);
+  if (field == nullptr) return 0;
+  return static_cast<dev_t>(strtoull(field + 1, nullptr, 10));
 }
 
 // Opens the character device with that number: /dev/pts/N for a

@@ -176,6 +176,7 @@ LRESULT CALLBACK BoxProcedure(HWND window, UINT message, WPARAM wParam,
   if (message == WM_INITDIALOG) {
     watch.ok = GetDlgItem(window, IDOK);
     if (watch.ok != NULL) {
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): the procedure it had
       watch.okProcedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
           watch.ok, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ButtonProcedure)));
     }
@@ -275,6 +276,7 @@ LRESULT CALLBACK OnWindowEvent(int code, WPARAM window, LPARAM data) {
   if (code == HCBT_CREATEWND && watch.box == NULL &&
       creation->lpcs->lpszClass == WC_DIALOG) {
     watch.box = made;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the procedure it had
     watch.boxProcedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
         made, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BoxProcedure)));
   }
