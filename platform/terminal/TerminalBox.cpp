@@ -172,19 +172,15 @@ TerminalBoxResult RunBox(Terminal& terminal, std::u16string_view text,
           screenMode
               ? key == Key::kEnter || key == Key::kSpace || key == Key::kEscape
               : key == Key::kEnter;
-      if (acknowledges && taken) {
-        if (keys.ReportsEvents()) {
-          if (!screenMode) terminal.Write("\n");
-          return TerminalBoxResult::kDismissed;
-        }
-        answerAt = MonotonicNow();
-      }
+      if (acknowledges && taken) answerAt = MonotonicNow();
       // Scrolling answers nothing, so it needs no arming.
       int delta = screenMode && arming.IsShown() ? ScrollDelta(key, view.Page())
                                                  : 0;
       if (delta != 0) moved |= view.Scroll(delta);
     }
-    if (answerAt >= 0 && MonotonicNow() - answerAt >= kRepeatWait) {
+    // A terminal that reports key events has said this was no repeat.
+    Milliseconds repeatWait = keys.ReportsEvents() ? 0 : kRepeatWait;
+    if (answerAt >= 0 && MonotonicNow() - answerAt >= repeatWait) {
       if (!screenMode) terminal.Write("\n");
       return TerminalBoxResult::kDismissed;
     }
@@ -199,7 +195,7 @@ TerminalBoxResult RunBox(Terminal& terminal, std::u16string_view text,
     }
     if (answerAt >= 0) {
       Milliseconds untilAnswer =
-          std::max<Milliseconds>(0, answerAt + kRepeatWait - MonotonicNow());
+          std::max<Milliseconds>(0, answerAt + repeatWait - MonotonicNow());
       if (timeout < 0 || untilAnswer < timeout) timeout = untilAnswer;
     }
     switch (terminal.Wait(timeout, &input)) {
