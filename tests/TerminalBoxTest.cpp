@@ -145,6 +145,26 @@ long MillisecondsToLock(int fd) {
           .count());
 }
 
+// Takes the lock on fd in a child process, which holds it for
+// microseconds, then ends, by a kill when killed. Returns once it holds it.
+pid_t HoldInAnotherProcess(int fd, useconds_t microseconds, bool killed) {
+  int ready[2];
+  if (pipe(ready) != 0) abort();
+  pid_t holder = fork();
+  if (holder == 0) {
+    TerminalLock lock(fd);
+    if (write(ready[1], "x", 1) != 1) _exit(1);
+    usleep(microseconds);
+    if (killed) kill(getpid(), SIGKILL);
+    _exit(0);
+  }
+  char byte;
+  if (read(ready[0], &byte, 1) != 1) abort();
+  close(ready[0]);
+  close(ready[1]);
+  return holder;
+}
+
 // A box holds its terminal until its process ends, however it ends: a box
 // killed outright must not block the next one.
 TEST(TerminalLock, HeldUntilItsProcessEndsEvenByAKill) {
@@ -152,20 +172,7 @@ TEST(TerminalLock, HeldUntilItsProcessEndsEvenByAKill) {
   for (bool killed : kills) {
     SCOPED_TRACE(killed ? "killed" : "ended");
     Pty pty;
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t holder = fork();
-    if (holder == 0) {
-      TerminalLock lock(pty.slave());
-      if (write(ready[1], "x", 1) != 1) _exit(1);
-      usleep(600000);
-      if (killed) kill(getpid(), SIGKILL);
-      _exit(0);
-    }
-    char byte;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    close(ready[1]);
+    pid_t holder = HoldInAnotherProcess(pty.slave(), 600000, killed);
     long waited = MillisecondsToLock(pty.slave());
     EXPECT_GE(waited, 300);
     EXPECT_LT(waited, 5000);
@@ -174,19 +181,7 @@ TEST(TerminalLock, HeldUntilItsProcessEndsEvenByAKill) {
   // Another terminal's box, in another process, does not wait.
   Pty first;
   Pty second;
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t holder = fork();
-  if (holder == 0) {
-    TerminalLock lock(first.slave());
-    if (write(ready[1], "x", 1) != 1) _exit(1);
-    usleep(2000000);
-    _exit(0);
-  }
-  char byte;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  close(ready[0]);
-  close(ready[1]);
+  pid_t holder = HoldInAnotherProcess(first.slave(), 2000000, false);
   EXPECT_LT(MillisecondsToLock(second.slave()), 300);
   EXPECT_GE(MillisecondsToLock(first.slave()), 300);
   waitpid(holder, nullptr, 0);
