@@ -18,7 +18,9 @@ if(PELLORY_GTK)
 endif()
 
 if(PELLORY_GTK AND GTK3_FOUND)
-  add_library(pellory_gtk_box MODULE platform/gtk/DesktopBoxGtk.cpp)
+  add_library(pellory_gtk_box MODULE platform/gtk/DesktopBoxGtk.cpp
+    platform/gtk/AnswerGate.cpp platform/gtk/TextArea.cpp
+    platform/gtk/WindowCover.cpp)
   set_target_properties(pellory_gtk_box PROPERTIES
     PREFIX "" OUTPUT_NAME pellory-gtk-box)
   # The module implements the interface the host layer loads it by.

@@ -364,6 +364,8 @@ TEST_F(DesktopEndToEndTest, LongTextsStayOnASmallScreenAndShowBothEnds) {
     EXPECT_GE(g.y, 0);
     EXPECT_LE(g.x + g.width, 320);
     EXPECT_LE(g.y + g.height, 240);
+    // Read once armed, when OK is no longer greyed.
+    usleep(kArmedAfterMicroseconds);
     WindowText top = ReadWindowText(window, 0, scratch_.path().string());
     EXPECT_NE(top.body.find("Begin"), std::string::npos) << top.body;
     EXPECT_NE(top.buttons.find("OK"), std::string::npos) << top.buttons;
@@ -424,6 +426,11 @@ TEST_F(DesktopEndToEndTest, AssistiveTechnologyMeetsAnAlertWithItsText) {
   EXPECT_EQ(run.text, text);
   EXPECT_EQ(run.seen.count("button"), 1u);
   EXPECT_EQ(run.Get("button"), "OK");
+  // Pressed through AT-SPI the moment it was found, it stayed up, its
+  // button disabled until it had armed; pressed once enabled, it answered.
+  EXPECT_EQ(run.Get("enabled-at-first"), "0");
+  EXPECT_EQ(run.Get("early"), "running");
+  EXPECT_NE(run.Get("enabled-after"), "");
   EXPECT_EQ(run.Get("exit"), "0");
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()),
             "Shown:Disk C:\\temp is full, caf\xe9 <b>go</b>?\n");

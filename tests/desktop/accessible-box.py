@@ -9,8 +9,14 @@ ends the process --end names (the display server, to take the display away
 under the dialog), and reports how the program ended. Needs a session bus
 (run under dbus-run-session) and python3-pyatspi.
 
-Prints lines role=, name=, button= (one for each) and exit=, and writes the
-text of the window's text widget to --text-file, as UTF-8.
+The button is pressed as a hasty client would, the moment it is found, and
+again once it says it is enabled, as a person's screen reader or switch
+access would, after 0.2 s more for the user to hear it.
+
+Prints lines role=, name=, button= (one for each), early= (how the program
+stood 0.5 s after the hasty press: "running" or its exit), enabled-at-first=
+(0 or 1), enabled-after= (seconds from the hasty press) and exit=, and writes
+the text of the window's text widget to --text-file, as UTF-8.
 
     accessible-box.py --app pellory --timeout 240 --text-file FILE
         (--press OK | --end PID) [--errors FILE] PROGRAM [ARGUMENT...]
@@ -41,6 +47,30 @@ def find_application(name):
     return None
 
 
+def enabled(button):
+    state = button.getState()
+    return (state.contains(pyatspi.STATE_ENABLED) and
+            state.contains(pyatspi.STATE_SENSITIVE))
+
+
+def press(button, started, report, deadline_seconds=60):
+    report.append(("enabled-at-first", int(enabled(button))))
+    hasty = time.monotonic()
+    button.queryAction().doAction(0)
+    time.sleep(0.5)
+    ended = started.poll()
+    report.append(("early", "running" if ended is None else ended))
+    if ended is not None:
+        return
+    while not enabled(button):
+        if time.monotonic() - hasty > deadline_seconds:
+            return
+        time.sleep(0.05)
+    report.append(("enabled-after", f"{time.monotonic() - hasty:.2f}"))
+    time.sleep(0.2)
+    button.queryAction().doAction(0)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
@@ -63,7 +93,7 @@ def main():
         if application is not None and application.childCount > 0:
             window = application.getChildAtIndex(0)
         else:
-            time.sleep(0.2)
+            time.sleep(0.05)
     if window is not None:
         report.append(("role", window.getRoleName()))
         report.append(("name", window.name))
@@ -79,7 +109,7 @@ def main():
             os.kill(options.end, signal.SIGTERM)
         for button in buttons:
             if button.name == options.press:
-                button.queryAction().doAction(0)
+                press(button, started, report)
     try:
         ended = started.wait(max(1.0, deadline - time.monotonic()))
     except subprocess.TimeoutExpired:

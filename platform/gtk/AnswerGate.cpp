@@ -1,0 +1,230 @@
+#include "AnswerGate.h"
+
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+#include <string.h>
+
+#include "Arming.h"
+#include "WindowCover.h"
+
+namespace {
+
+// How often what no event tells is looked at again: whether the dialog is
+// covered, and whether it has armed, which the button shows. A twentieth of
+// a second is below what a user tells apart, and costs a few round trips to
+// the X server each time.
+constexpr guint kLookMs = 50;
+
+struct Gate {
+  GtkWidget* dialog = nullptr;
+  GtkWidget* ok = nullptr;
+  // Seen: mapped, not minimised, not wholly covered. Clicks, the window
+  // manager's close and assistive technology arm from this.
+  Arming seen;
+  // Seen and focused: keys arm from this.
+  Arming keys;
+  bool focused = false;
+  bool covered = false;
+  // The last press was taken, and the dialog has stayed in sight since:
+  // what it leads to (OK's click at the release, or a moment later for a
+  // key; the close Escape turns into) is the user's answer.
+  bool answering = false;
+  // Keys down now, as the dialog last learned: from the server when it got
+  // the focus, then from its key events. GTK turns on detectable
+  // auto-repeat, so a press of a key already down is a repeat, however
+  // long the keyboard waited before repeating.
+  unsigned char down[32] = {};
+};
+
+Gate gate;
+
+unsigned long NowMs() {
+  return static_cast<unsigned long>(g_get_monotonic_time() / 1000);
+}
+
+void RememberKeysDown() {
+#ifdef GDK_WINDOWING_X11
+  GdkDisplay* display = gtk_widget_get_display(gate.dialog);
+  if (GDK_IS_X11_DISPLAY(display)) {
+    char keys[32];
+    XQueryKeymap(GDK_DISPLAY_XDISPLAY(display), keys);
+    memcpy(gate.down, keys, sizeof keys);
+  }
+#endif
+}
+
+// Shows on the button whether a press would be taken now.
+void ShowArmed(unsigned long now) {
+  bool armed = gate.answering ||
+               (gate.focused ? gate.keys : gate.seen).IsArmed(now);
+  if (armed == (gtk_widget_get_sensitive(gate.ok) != FALSE)) return;
+  gtk_widget_set_sensitive(gate.ok, armed);
+  // GTK takes the focus from a button made insensitive; it goes back to
+  // OK, where Enter and Space belong, unless the user has moved it on.
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(gate.dialog));
+  if (armed && (focus == nullptr || focus == gate.ok)) {
+    gtk_widget_grab_focus(gate.ok);
+  }
+}
+
+// Brings the arming up to what GTK and the server now say of the dialog.
+void Update() {
+  unsigned long now = NowMs();
+  GdkWindow* window = gtk_widget_get_window(gate.dialog);
+  bool mapped = window != nullptr && gtk_widget_get_mapped(gate.dialog) &&
+                (gdk_window_get_state(window) &
+                 (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) ==
+                    0;
+  bool seen = mapped && !gate.covered;
+  bool focused =
+      mapped && gtk_window_has_toplevel_focus(GTK_WINDOW(gate.dialog));
+  if (focused && !gate.focused) RememberKeysDown();
+  gate.focused = focused;
+  if (!seen) {
+    gate.seen.Hidden();
+    gate.answering = false;
+  } else if (!gate.seen.IsShown()) {
+    gate.seen.Shown(now);
+  }
+  if (!seen || !focused) {
+    gate.keys.Hidden();
+  } else if (!gate.keys.IsShown()) {
+    gate.keys.Shown(now);
+  }
+  ShowArmed(now);
+}
+
+gboolean Look(gpointer) {
+  gate.covered = gtk_widget_get_mapped(gate.dialog) &&
+                 IsWhollyCovered(gate.dialog);
+  Update();
+  return G_SOURCE_CONTINUE;
+}
+
+// A press of any kind: both armings time the next press from it. Returns
+// whether it is taken by the arming that judges it.
+bool Press(Arming* judge, bool repeat = false) {
+  unsigned long now = NowMs();
+  bool taken = judge->Press(now, repeat);
+  (judge == &gate.keys ? gate.seen : gate.keys).Press(now, repeat);
+  return taken;
+}
+
+// The keys that press OK or close the dialog: Enter and Space on OK,
+// Escape, and Alt with OK's mnemonic.
+bool CanAnswer(const GdkEventKey& event) {
+  switch (event.keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+    case GDK_KEY_Escape:
+      return true;
+    default:
+      return (event.state & GDK_MOD1_MASK) != 0;
+  }
+}
+
+// Every key press is timed, but only the keys that can answer are dropped:
+// moving the focus, selecting and copying the text keep working.
+bool PassKey(const GdkEventKey& event) {
+  guint16 keycode = event.hardware_keycode;
+  bool tracked = keycode < 256;
+  unsigned char& down = gate.down[tracked ? keycode / 8 : 0];
+  unsigned char bit =
+      tracked ? static_cast<unsigned char>(1u << (keycode % 8)) : 0;
+  if (event.type == GDK_KEY_RELEASE) {
+    down &= static_cast<unsigned char>(~bit);
+    return true;
+  }
+  if (event.is_modifier) return true;
+  bool repeat = (down & bit) != 0;
+  down |= bit;
+  gate.answering = Press(&gate.keys, repeat);
+  ShowArmed(NowMs());
+  return gate.answering || !CanAnswer(event);
+}
+
+bool OnOk(GdkWindow* window) {
+  gpointer data = nullptr;
+  gdk_window_get_user_data(window, &data);
+  GtkWidget* widget = static_cast<GtkWidget*>(data);
+  return widget != nullptr &&
+         (widget == gate.ok || gtk_widget_is_ancestor(widget, gate.ok));
+}
+
+// A click on OK counts only when pressed once the dialog has armed; a press
+// dropped here never makes the release a click. The button is made
+// sensitive before GTK sees a press taken, for the press to reach it.
+bool PassButton(const GdkEventButton& event) {
+  if (event.type == GDK_BUTTON_RELEASE) return true;
+  // The second click of a double click was judged as a press of its own.
+  if (event.type != GDK_BUTTON_PRESS) return gate.answering;
+  gate.answering = Press(&gate.seen);
+  ShowArmed(NowMs());
+  return gate.answering || !OnOk(event.window);
+}
+
+// Whether event goes on to GTK.
+bool Pass(GdkEvent* event) {
+  GdkWindow* window = event->any.window;
+  if (window == nullptr || gate.dialog == nullptr ||
+      gdk_window_get_toplevel(window) !=
+          gtk_widget_get_window(gate.dialog)) {
+    return true;
+  }
+  switch (event->type) {
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
+      return !event->key.send_event && PassKey(event->key);
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+      return !event->button.send_event && PassButton(event->button);
+    case GDK_SCROLL:
+      if (event->scroll.send_event) return false;
+      Press(&gate.seen);
+      return true;
+    default:
+      return true;
+  }
+}
+
+void OnEvent(GdkEvent* event, gpointer) {
+  if (Pass(event)) gtk_main_do_event(event);
+  if (gate.dialog != nullptr) Update();
+}
+
+// The one place an answer is taken. OK and the close (Escape, the window
+// manager's) stand when a press just taken leads to them. With no press of
+// ours behind them, an action with no event at all is assistive
+// technology's, and a close event the window manager's or another
+// client's: each is judged as a press of its own. Anything else (a key or
+// click nobody took) is refused, and the dialog stays up.
+void OnResponse(GtkDialog* dialog, gint response, gpointer) {
+  if (response != GTK_RESPONSE_OK && response != GTK_RESPONSE_DELETE_EVENT) {
+    return;
+  }
+  bool answer = gate.answering;
+  if (!answer) {
+    GdkEvent* current = gtk_get_current_event();
+    if (current == nullptr || current->type == GDK_DELETE) {
+      answer = Press(&gate.seen);
+    }
+    if (current != nullptr) gdk_event_free(current);
+  }
+  if (!answer) g_signal_stop_emission_by_name(dialog, "response");
+}
+
+}  // namespace
+
+void GuardAnswers(GtkDialog* dialog, GtkWidget* ok) {
+  gate.dialog = GTK_WIDGET(dialog);
+  gate.ok = ok;
+  g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), nullptr);
+  gdk_event_handler_set(OnEvent, nullptr, nullptr);
+  g_timeout_add(kLookMs, Look, nullptr);
+}
