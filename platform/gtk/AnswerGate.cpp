@@ -35,6 +35,9 @@ struct Gate {
   // auto-repeat, so a press of a key already down is a repeat, however
   // long the keyboard waited before repeating.
   unsigned char down[32] = {};
+  // The response just refused was a close: the dialog must outlive the
+  // close event too, which GtkDialog would let destroy it.
+  bool closeRefused = false;
 };
 
 Gate gate;
@@ -216,7 +219,17 @@ void OnResponse(GtkDialog* dialog, gint response, gpointer) {
     }
     if (current != nullptr) gdk_event_free(current);
   }
-  if (!answer) g_signal_stop_emission_by_name(dialog, "response");
+  if (!answer) {
+    g_signal_stop_emission_by_name(dialog, "response");
+    gate.closeRefused = response == GTK_RESPONSE_DELETE_EVENT;
+  }
+}
+
+// Carries out a refused close: the close event that led to it is handled.
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer) {
+  bool refused = gate.closeRefused;
+  gate.closeRefused = false;
+  return refused ? TRUE : FALSE;
 }
 
 }  // namespace
@@ -225,6 +238,7 @@ void GuardAnswers(GtkDialog* dialog, GtkWidget* ok) {
   gate.dialog = GTK_WIDGET(dialog);
   gate.ok = ok;
   g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), nullptr);
+  g_signal_connect(dialog, "delete-event", G_CALLBACK(OnDelete), nullptr);
   gdk_event_handler_set(OnEvent, nullptr, nullptr);
   g_timeout_add(kLookMs, Look, nullptr);
 }
