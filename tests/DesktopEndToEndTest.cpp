@@ -32,13 +32,18 @@ class DisplayEnvironment : public ::testing::Environment {
   void SetUp() override {
     if (!ProgramsAvailable({"Xvfb", "xdotool", "xprop", "import", "convert",
                             "tesseract", "weston", "dbus-run-session",
-                            "localedef", "openbox", "wmctrl", "xmessage"},
+                            "localedef", "openbox", "metacity", "wmctrl",
+                            "xmessage", "xset", "picom", "xcompmgr"},
                            &missing_)) {
       return;
     }
     if (RunCommand({"/usr/bin/python3", "-c", "import pyatspi"}).exitCode !=
         0) {
       missing_ = "python3-pyatspi";
+      return;
+    }
+    if (RunCommand({"/usr/bin/python3", "-c", "import Xlib"}).exitCode != 0) {
+      missing_ = "python3-xlib";
       return;
     }
     // The accessibility bridge on: each AT-SPI run brings its own bus.
@@ -542,6 +547,7 @@ TEST_F(DesktopEndToEndTest, InputNobodyAimedAtItAnswersNothing) {
   struct Row {
     const char* name;
     std::vector<std::vector<std::string>> commands;  // run in turn
+    const char* repeatDelayMs = "660";  // the X server's default
   };
   const Row rows[] = {
       {"a key the moment it appears", {{"key", "Return"}}},
@@ -552,9 +558,17 @@ TEST_F(DesktopEndToEndTest, InputNobodyAimedAtItAnswersNothing) {
         {"sleep", "2"},
         {"keyup", "Return"},
         {"sleep", "0.3"}}},
+      // Its first repeat comes after the dialog has armed.
+      {"a key held from before, under a long repeat delay",
+       {{"keydown", "Return"},
+        {"sleep", "3"},
+        {"keyup", "Return"},
+        {"sleep", "0.3"}},
+       "2500"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    RunCommand({"xset", "r", "rate", row.repeatDelayMs, "25"});
     WriteFileBytes(ReturnFilePath(), kEarlier);
     // The key held from before goes down while the dialog has no focus.
     bool heldFromBefore = row.commands[0][0] == "keydown";
@@ -569,6 +583,7 @@ TEST_F(DesktopEndToEndTest, InputNobodyAimedAtItAnswersNothing) {
                      row.commands[i].end());
       RunCommand(command);
     }
+    RunCommand({"xset", "r", "rate"});
     int ended = 0;
     if (EndedWithin(pid, 1, &ended)) {
       ADD_FAILURE() << "answered, exit " << ended;
@@ -580,26 +595,6 @@ TEST_F(DesktopEndToEndTest, InputNobodyAimedAtItAnswersNothing) {
     EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
   }
-}
-
-// A dialog fully covered by another window takes no answer, though it has
-// the focus; uncovered, it arms anew and does.
-TEST_F(DesktopEndToEndTest, CoveredDialogTakesNoAnswer) {
-  pid_t pid = StartProgram("Hello desktop");
-  std::string window = FindDialog();
-  ASSERT_NE(window, "");
-  // With no window manager, a window mapped later lies above.
-  pid_t cover = Spawn({"xmessage", "-geometry", "1024x768+0+0", "cover"});
-  ASSERT_NE(FindWindow("xmessage", 20, true), "");
-  PressWhenArmed(window, {"Return"});
-  int ended = 0;
-  EXPECT_FALSE(EndedWithin(pid, 1, &ended)) << "answered, exit " << ended;
-  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
-  kill(cover, SIGTERM);
-  WaitWithTimeout(cover, 10);
-  PressWhenArmed(window, {"Return"});
-  EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
-  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
 }
 
 // A window destroyed by another program (xdotool windowclose, as a session
@@ -625,9 +620,12 @@ TEST_F(DesktopEndToEndTest, ShortTextsLeaveRoomForTheCaption) {
   std::string window = FindDialog();
   ASSERT_NE(window, "");
   EXPECT_GE(GetWindowGeometry(window).width, 180);
-  EXPECT_NE(RunCommand({"xprop", "-id", window, "_NET_WM_STATE"})
-                .output.find("_NET_WM_STATE_ABOVE"),
-            std::string::npos);
+  // Above the others, yet in the task list and the window switcher.
+  std::string state =
+      RunCommand({"xprop", "-id", window, "_NET_WM_STATE"}).output;
+  EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+  EXPECT_EQ(state.find("SKIP_TASKBAR"), std::string::npos) << state;
+  EXPECT_EQ(state.find("SKIP_PAGER"), std::string::npos) << state;
   PressWhenArmed(window, {"Return"});
   EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
 }
@@ -793,6 +791,311 @@ TEST_F(DesktopEndToEndTest,
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Typed through\n");
   kill(other, SIGTERM);
   WaitWithTimeout(other, 10);
+}
+
+// A compositing manager on the test display while it lives: windows are
+// drawn off screen and composed, as on every current desktop.
+class Compositor {
+ public:
+  explicit Compositor(const std::vector<std::string>& command)
+      : pid_(Spawn(command)) {
+    // It owns the _NET_WM_CM_S0 selection once it composites.
+    for (int i = 0; i < 100; ++i) {
+      if (RunCommand({"/usr/bin/python3", "-c",
+                      "from Xlib import display; d = display.Display(); "
+                      "a = d.intern_atom('_NET_WM_CM_S0'); "
+                      "exit(d.get_selection_owner(a) == 0)"})
+              .exitCode == 0) {
+        break;
+      }
+      usleep(100000);
+    }
+  }
+  ~Compositor() {
+    kill(pid_, SIGTERM);
+    WaitWithTimeout(pid_, 10);
+  }
+
+ private:
+  pid_t pid_;
+};
+
+// Whether the program is still running, showing its dialog.
+bool StillUp(pid_t pid, int seconds = 1) {
+  int ended = 0;
+  if (!EndedWithin(pid, seconds, &ended)) return true;
+  ADD_FAILURE() << "answered, exit " << ended;
+  return false;
+}
+
+// A dialog wholly covered by another window takes no answer, though it has
+// the focus, with or without a window manager and a compositor (which keeps
+// the server from telling a window it is obscured); uncovered, it arms anew
+// and does.
+TEST_F(DesktopEndToEndTest, CoveredDialogTakesNoAnswer) {
+  struct Row {
+    const char* name;
+    const char* manager;                  // none when empty
+    std::vector<std::string> compositor;  // none when empty
+    std::vector<std::string> cover;
+  };
+  const std::string cover = PELLORY_COVER;
+  const Row rows[] = {
+      // With no window manager, a window mapped later lies above.
+      {"a window mapped above it",
+       "",
+       {},
+       {"xmessage", "-geometry", "1024x768+0+0", "cover"}},
+      {"a window kept above and raised over it, no compositor",
+       "openbox",
+       {},
+       {cover, "above"}},
+      {"an override-redirect window under picom",
+       "openbox",
+       {"picom", "--backend", "xrender"},
+       {cover, "override-redirect"}},
+      {"a window kept above that takes no focus, under xcompmgr",
+       "metacity",
+       {"xcompmgr"},
+       {cover, "above"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFileBytes(ReturnFilePath(), kEarlier);
+    std::optional<WindowManager> manager;
+    if (*row.manager != '\0') manager.emplace(row.manager);
+    std::optional<Compositor> compositor;
+    if (!row.compositor.empty()) compositor.emplace(row.compositor);
+    pid_t pid = StartProgram("Hello desktop");
+    std::string window = FindDialog();
+    ASSERT_NE(window, "");
+    pid_t covering = Spawn(row.cover);
+    ASSERT_NE(FindWindow(row.cover[0] == "xmessage" ? "xmessage" : "cover", 20,
+                         true),
+              "");
+    PressWhenArmed(window, {"Return"});
+    bool up = StillUp(pid);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+    kill(covering, SIGTERM);
+    WaitWithTimeout(covering, 10);
+    if (!up) continue;
+    PressWhenArmed(window, {"Return"});
+    EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
+  }
+}
+
+// The window manager's close (Alt+F4, or wmctrl's request, as its close
+// button and any client's WM_DELETE_WINDOW give) is refused until the
+// dialog has armed, and the dialog stays up; once armed it is an answer.
+TEST_F(DesktopEndToEndTest, WindowManagersCloseAnswersOnlyOnceArmed) {
+  const std::vector<std::string> closes[] = {
+      {"xdotool", "key", "alt+F4"},
+      {"wmctrl", "-c", "Pellory"},
+  };
+  for (const char* name : {"openbox", "metacity"}) {
+    WindowManager manager(name);
+    for (const std::vector<std::string>& close : closes) {
+      SCOPED_TRACE(std::string(name) + ": " + close[0] + " " + close[2]);
+      WriteFileBytes(ReturnFilePath(), kEarlier);
+      pid_t pid = StartProgram("Hello desktop");
+      std::string window = FindDialog();
+      ASSERT_NE(window, "");
+      RunCommand({"xdotool", "windowactivate", "--sync", window});
+      usleep(100000);
+      RunCommand(close);
+      if (!StillUp(pid)) continue;
+      EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+      usleep(kArmedAfterMicroseconds);
+      RunCommand(close);
+      EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
+      EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
+    }
+  }
+}
+
+// The pointer moved to the middle of the OK button, or onto the text.
+// Relative to the window: under a reparenting window manager xdotool's
+// window position counts the frame twice.
+std::vector<std::string> ToOkButton(const std::string& window) {
+  WindowGeometry g = GetWindowGeometry(window);
+  return {"mousemove", "--window", window, std::to_string(g.width / 2),
+          std::to_string(g.height - 20)};
+}
+std::vector<std::string> ToText(const std::string& window) {
+  return {"mousemove", "--window", window, "40", "15"};
+}
+
+// A user who presses a little early and then again at a human pace is
+// answered; one pressing faster, or right after a click or a wheel turn
+// in the dialog, is not, and is answered after a pause.
+TEST_F(DesktopEndToEndTest, PressesAtAHumanPaceAnswerOthersWait) {
+  enum Where { kNowhere, kOk, kText };
+  struct Row {
+    const char* name;
+    Where pointer;
+    std::vector<std::string> before;  // xdotool commands, after the focus
+    std::vector<std::string> last;
+    bool lastAnswers;
+  };
+  auto every = [](const char* seconds, const char* what, int times) {
+    std::vector<std::string> out;
+    for (int i = 0; i < times; ++i) {
+      out.insert(out.end(), {"sleep", seconds});
+      if (std::string(what) == "click") {
+        out.insert(out.end(), {"click", "1"});
+      } else {
+        out.insert(out.end(), {"key", what});
+      }
+    }
+    return out;
+  };
+  auto then = [](std::vector<std::string> first,
+                 const std::vector<std::string>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  };
+  const Row rows[] = {
+      {"Enter early, then every 0.3 s", kNowhere,
+       then(every("0.2", "Return", 1), every("0.3", "Return", 6)),
+       every("0.3", "Return", 1), false},
+      {"Enter early, then every 0.45 s", kNowhere,
+       then(every("0.2", "Return", 1), every("0.45", "Return", 3)),
+       every("0.45", "Return", 1), false},
+      {"Enter early, then every 0.6 s", kNowhere, every("0.2", "Return", 1),
+       every("0.6", "Return", 2), true},
+      {"a click on OK early, then every 0.3 s", kOk,
+       then(every("0.2", "click", 1), every("0.3", "click", 6)),
+       every("0.3", "click", 1), false},
+      {"a click on OK early, then every 0.6 s", kOk, every("0.2", "click", 1),
+       every("0.6", "click", 2), true},
+      {"a click on the text once armed, then Enter", kText,
+       every("1.5", "click", 1), every("0.2", "Return", 1), false},
+      {"a wheel turn over the text once armed, then Enter", kText,
+       {"sleep", "1.5", "click", "5"}, every("0.2", "Return", 1), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFileBytes(ReturnFilePath(), kEarlier);
+    pid_t pid = StartProgram("Hello desktop");
+    std::string window = FindDialog();
+    ASSERT_NE(window, "");
+    std::vector<std::string> command = {"xdotool"};
+    if (row.pointer != kNowhere) {
+      std::vector<std::string> move =
+          row.pointer == kOk ? ToOkButton(window) : ToText(window);
+      command.insert(command.end(), move.begin(), move.end());
+    }
+    command.insert(command.end(), {"windowfocus", "--sync", window});
+    command.insert(command.end(), row.before.begin(), row.before.end());
+    RunCommand(command);
+    if (!StillUp(pid, 0)) continue;
+    command = {"xdotool"};
+    command.insert(command.end(), row.last.begin(), row.last.end());
+    RunCommand(command);
+    int ended = 0;
+    if (row.lastAnswers) {
+      EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
+    } else if (!EndedWithin(pid, 1, &ended)) {
+      // Not locked out: after a pause, one press answers.
+      EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+      usleep(kArmedAfterMicroseconds);
+      RunCommand({"xdotool", "key", "Return"});
+      EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
+    } else {
+      ADD_FAILURE() << "answered by the last press, exit " << ended;
+    }
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
+  }
+}
+
+// Keys count only once the dialog has had the focus for a while: not when
+// it was only in sight before, nor at once when the focus comes back.
+TEST_F(DesktopEndToEndTest, KeysArmFromTheFocus) {
+  pid_t other = Spawn({"xmessage", "-geometry", "300x100+0+0", "other"});
+  std::string otherWindow = FindWindow("xmessage", 20, true);
+  ASSERT_NE(otherWindow, "");
+  struct Row {
+    const char* name;
+    std::vector<std::string> before;  // xdotool commands; then focus, Return
+  };
+  const Row rows[] = {
+      {"in sight a while, focused only now",
+       {"windowfocus", "--sync", otherWindow, "sleep", "2"}},
+      {"focused a while, then away and back",
+       {"windowfocus", "--sync", "DIALOG", "sleep", "2", "windowfocus",
+        "--sync", otherWindow, "sleep", "0.3"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFileBytes(ReturnFilePath(), kEarlier);
+    pid_t pid = StartProgram("Hello desktop");
+    std::string window = FindDialog();
+    ASSERT_NE(window, "");
+    std::vector<std::string> command = {"xdotool"};
+    for (const std::string& word : row.before) {
+      command.push_back(word == "DIALOG" ? window : word);
+    }
+    command.insert(command.end(),
+                   {"windowfocus", "--sync", window, "key", "Return"});
+    RunCommand(command);
+    if (!StillUp(pid)) continue;
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+    usleep(kArmedAfterMicroseconds);
+    RunCommand({"xdotool", "key", "Return"});
+    EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
+  }
+  kill(other, SIGTERM);
+  WaitWithTimeout(other, 10);
+}
+
+// A dialog the user can see but that lacks the focus answers one click on
+// OK, as a native one does: the click that focuses it is taken.
+TEST_F(DesktopEndToEndTest, OneClickOnOkOfAnUnfocusedDialogAnswers) {
+  WindowManager manager;
+  pid_t other = Spawn({"xmessage", "-geometry", "300x100+0+0", "other"});
+  std::string otherWindow = FindWindow("xmessage", 20, true);
+  ASSERT_NE(otherWindow, "");
+  pid_t pid = StartProgram("Hello desktop");
+  std::string window = FindDialog();
+  ASSERT_NE(window, "");
+  std::vector<std::string> click = {"xdotool",  "windowactivate", "--sync",
+                                    otherWindow, "sleep",         "2.3"};
+  std::vector<std::string> move = ToOkButton(window);
+  click.insert(click.end(), move.begin(), move.end());
+  click.insert(click.end(), {"click", "1"});
+  RunCommand(click);
+  EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
+  kill(other, SIGTERM);
+  WaitWithTimeout(other, 10);
+}
+
+// OK shows whether it would take a press: greyed while presses come too
+// fast to count, in the theme's text colour once the dialog has armed.
+TEST_F(DesktopEndToEndTest, OkIsGreyedUntilItTakesAnAnswer) {
+  pid_t pid = StartProgram("Hello desktop");
+  std::string window = FindDialog();
+  ASSERT_NE(window, "");
+  RunCommand({"xdotool", "windowfocus", "--sync", window});
+  // F5 answers nothing, but holds off an answer while it comes.
+  std::vector<std::string> presses = {"xdotool"};
+  for (int i = 0; i < 20; ++i) {
+    presses.insert(presses.end(), {"key", "F5", "sleep", "0.2"});
+  }
+  pid_t pressing = Spawn(presses);
+  usleep(1500000);
+  WindowGeometry g = GetWindowGeometry(window);
+  WindowGeometry buttonRow = {0, g.height - kButtonRowHeight, g.width,
+                              kButtonRowHeight};
+  int waiting = DarkestIn(window, buttonRow, scratch_.path());
+  WaitWithTimeout(pressing, 20);
+  usleep(kArmedAfterMicroseconds);
+  int armed = DarkestIn(window, buttonRow, scratch_.path());
+  EXPECT_GT(waiting, armed + 40) << "waiting " << waiting << ", armed "
+                                 << armed;
+  RunCommand({"xdotool", "key", "Return"});
+  EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
 }
 
 }  // namespace
