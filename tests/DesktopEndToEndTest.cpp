@@ -914,6 +914,36 @@ TEST_F(DesktopEndToEndTest, WindowManagersCloseAnswersOnlyOnceArmed) {
   }
 }
 
+// Keys another program sends (XSendEvent) answer nothing, whether GTK reads
+// input through XInput 2 or through core events (its documented switch);
+// input through XTEST, as on-screen keyboards give it, still answers.
+TEST_F(DesktopEndToEndTest, InputSentByAnotherProgramAnswersNothing) {
+  for (const char* core : {"1", ""}) {
+    SCOPED_TRACE(*core != '\0' ? "core events" : "XInput 2");
+    WriteFileBytes(ReturnFilePath(), kEarlier);
+    std::optional<ScopedEnvironment> coreEvents;
+    if (*core != '\0') {
+      coreEvents.emplace(
+          std::vector<std::pair<std::string, std::optional<std::string>>>{
+              {"GDK_CORE_DEVICE_EVENTS", std::string(core)}});
+    }
+    pid_t pid = StartProgram("Hello desktop");
+    std::string window = FindDialog();
+    ASSERT_NE(window, "");
+    RunCommand({"xdotool", "windowfocus", "--sync", window});
+    usleep(kArmedAfterMicroseconds);
+    for (const char* key : {"Return", "space", "Escape"}) {
+      RunCommand({"/usr/bin/python3", PELLORY_SEND_EVENT, window, "key", key});
+    }
+    if (!StillUp(pid)) continue;
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+    usleep(kArmedAfterMicroseconds);
+    RunCommand({"xdotool", "key", "Return"});
+    EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
+  }
+}
+
 // The pointer moved to the middle of the OK button, or onto the text.
 // Relative to the window: under a reparenting window manager xdotool's
 // window position counts the frame twice.

@@ -62,9 +62,10 @@ need_packages cmake g++ pkg-config libgtest-dev googletest libgtk-3-dev xvfb \
 # and GTK's bridge to it, the AT-SPI client, and the locale sources.
 need_packages weston dbus dbus-daemon at-spi2-core libatk-adaptor \
   python3-pyatspi locales
-# Real window managers for the desktop box, and what drives them; xset sets
-# the keyboard's repeat delay for held-key tests.
-need_packages openbox metacity wmctrl x11-xserver-utils
+# Real window managers and compositing managers for the desktop box, and
+# what drives them: xset sets the keyboard's repeat delay for held-key tests,
+# python3-xlib covers the screen and sends events as other programs do.
+need_packages openbox metacity wmctrl x11-xserver-utils picom xcompmgr python3-xlib
 
 # Lets this machine run 32-bit x86 programs (Wine's 32-bit side) where its
 # kernel cannot: through qemu-i386, registered with binfmt_misc. Bookworm's
