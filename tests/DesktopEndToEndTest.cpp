@@ -558,14 +558,20 @@ TEST_F(DesktopEndToEndTest, InputNobodyAimedAtItAnswersNothing) {
         {"sleep", "2"},
         {"keyup", "Return"},
         {"sleep", "0.3"}}},
-      // Its first repeat comes after the dialog has armed.
-      {"a key held from before, under a long repeat delay",
-       {{"keydown", "Return"},
+      // Held in another window, and still held when the dialog gets the
+      // focus; its first repeat comes after the dialog has armed.
+      {"a key held since before the focus, under a long repeat delay",
+       {{"windowfocus", "--sync", "OTHER"},
+        {"keydown", "Escape"},
+        {"windowfocus", "--sync", "DIALOG"},
         {"sleep", "3"},
-        {"keyup", "Return"},
+        {"keyup", "Escape"},
         {"sleep", "0.3"}},
        "2500"},
   };
+  pid_t other = Spawn({"xmessage", "-geometry", "300x100+0+0", "other"});
+  std::string otherWindow = FindWindow("xmessage", 20, true);
+  ASSERT_NE(otherWindow, "");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     RunCommand({"xset", "r", "rate", row.repeatDelayMs, "25"});
@@ -579,8 +585,11 @@ TEST_F(DesktopEndToEndTest, InputNobodyAimedAtItAnswersNothing) {
     RunCommand({"xdotool", "windowfocus", "--sync", window});
     for (size_t i = heldFromBefore ? 1 : 0; i < row.commands.size(); ++i) {
       std::vector<std::string> command = {"xdotool"};
-      command.insert(command.end(), row.commands[i].begin(),
-                     row.commands[i].end());
+      for (const std::string& word : row.commands[i]) {
+        command.push_back(word == "OTHER"    ? otherWindow
+                          : word == "DIALOG" ? window
+                                             : word);
+      }
       RunCommand(command);
     }
     RunCommand({"xset", "r", "rate"});
@@ -595,6 +604,8 @@ TEST_F(DesktopEndToEndTest, InputNobodyAimedAtItAnswersNothing) {
     EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
   }
+  kill(other, SIGTERM);
+  WaitWithTimeout(other, 10);
 }
 
 // A window destroyed by another program (xdotool windowclose, as a session
