@@ -2,9 +2,10 @@
 # Times the desktop box on a virtual display (Xvfb -noreset, 1024x768) and
 # prints medians from start to the dialog being mapped and from an Enter key
 # press to exit. First Hello against zenity and a minimal GTK 3 dialog
-# program, run alternately; then the program with texts of the shapes
-# scripts pass, each against Hello in the same run. Figures only; nothing
-# passes or fails.
+# program, run alternately; then when an impatient user, who presses too
+# early and then again and again, is answered; then the program with texts
+# of the shapes scripts pass, each against Hello in the same run. Figures
+# only; nothing passes or fails.
 #   bench/desktop-box.sh [N]        (default 9; needs build/host/pellory)
 # BASELINE=path/to/pellory (another build, its module beside it) adds that
 # build to the Hello comparison, to tell whether a change made Hello slower.
@@ -72,6 +73,25 @@ echo "pellory / zenity:      mapped $(ratio "$(mapped hello)" "$(mapped zenity)"
 if [ -n "${BASELINE:-}" ]; then
   echo "baseline / minimal-gtk: mapped $(ratio "$(mapped baseline)" "$(mapped minimal-gtk)")x, key->exit $(ratio "$(exited baseline)" "$(exited minimal-gtk)")x"
 fi
+
+# The impatient user: a first press too early, then one every T seconds.
+impatient_times=(0.3 0.45 0.5 0.6 0.65 0.8 1.0)
+echo
+echo "The impatient user: Enter (or a click on OK) 0.2 s after the focus, then every T s;"
+echo "seconds from the focus to the exit, never: not answered in 8 s"
+printf '%-8s' T
+for every in "${impatient_times[@]}"; do printf '%7s' "$every"; done
+echo
+for how in Enter click; do
+  printf '%-8s' "$how"
+  for every in "${impatient_times[@]}"; do
+    options=(--impatient "$every")
+    [ "$how" = click ] && options+=(--click)
+    answered=$("$work/map-timer" "${options[@]}" "$pellory" "$text" | cut -d' ' -f2)
+    printf '%7s' "$(awk -v ms="$answered" 'BEGIN {if (ms < 0) print "never"; else printf "%.2f", ms / 1000}')"
+  done
+  echo
+done
 
 # Texts of the shapes scripts pass.
 letters() { head -c "$1" < <(yes abcdefghijklmnopqrstuvwxyz | tr -d '\n'); }
