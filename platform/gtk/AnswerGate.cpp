@@ -98,16 +98,22 @@ void Update() {
   ShowArmed(now);
 }
 
-gboolean Look(gpointer) {
+void LookAgain() {
   gate.covered = gtk_widget_get_mapped(gate.dialog) &&
                  IsWhollyCovered(gate.dialog);
   Update();
+}
+
+gboolean Look(gpointer) {
+  LookAgain();
   return G_SOURCE_CONTINUE;
 }
 
 // A press of any kind: both armings time the next press from it. Returns
-// whether it is taken by the arming that judges it.
+// whether it is taken by the arming that judges it, as the dialog stands
+// at that moment (a window may have covered it since the last look).
 bool Press(Arming* judge, bool repeat = false) {
+  LookAgain();
   unsigned long now = NowMs();
   bool taken = judge->Press(now, repeat);
   (judge == &gate.keys ? gate.seen : gate.keys).Press(now, repeat);
