@@ -543,6 +543,24 @@ TEST_F(DesktopEndToEndTest, CompositorLostWhileShownIsOneLineOfOurs) {
 // it appears, typing meant for another window that runs on into it (9 keys
 // a second, a space among them), and a key held down since before it got
 // the focus, repeating. A deliberate key once it has armed answers it.
+// Whether the program is still running, showing its dialog.
+bool StillUp(pid_t pid, int seconds = 1) {
+  int ended = 0;
+  if (!EndedWithin(pid, seconds, &ended)) return true;
+  ADD_FAILURE() << "answered, exit " << ended;
+  return false;
+}
+
+// A dialog that has answered nothing yet is not locked out: once it has
+// armed again, one Enter answers it.
+void AnsweredAfterAPause(pid_t pid, const std::string& text) {
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+  usleep(kArmedAfterMicroseconds);
+  RunCommand({"xdotool", "key", "Return"});
+  EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:" + text + "\n");
+}
+
 TEST_F(DesktopEndToEndTest, InputNobodyAimedAtItAnswersNothing) {
   struct Row {
     const char* name;
@@ -593,16 +611,7 @@ TEST_F(DesktopEndToEndTest, InputNobodyAimedAtItAnswersNothing) {
       RunCommand(command);
     }
     RunCommand({"xset", "r", "rate"});
-    int ended = 0;
-    if (EndedWithin(pid, 1, &ended)) {
-      ADD_FAILURE() << "answered, exit " << ended;
-      continue;
-    }
-    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
-    usleep(kArmedAfterMicroseconds);
-    RunCommand({"xdotool", "key", "Return"});
-    EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
-    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
+    if (StillUp(pid)) AnsweredAfterAPause(pid, "Hello desktop");
   }
   kill(other, SIGTERM);
   WaitWithTimeout(other, 10);
@@ -831,13 +840,6 @@ class Compositor {
   pid_t pid_;
 };
 
-// Whether the program is still running, showing its dialog.
-bool StillUp(pid_t pid, int seconds = 1) {
-  int ended = 0;
-  if (!EndedWithin(pid, seconds, &ended)) return true;
-  ADD_FAILURE() << "answered, exit " << ended;
-  return false;
-}
 
 // A dialog wholly covered by another window takes no answer, though it has
 // the focus, with or without a window manager and a compositor (which keeps
@@ -886,13 +888,9 @@ TEST_F(DesktopEndToEndTest, CoveredDialogTakesNoAnswer) {
               "");
     PressWhenArmed(window, {"Return"});
     bool up = StillUp(pid);
-    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
     kill(covering, SIGTERM);
     WaitWithTimeout(covering, 10);
-    if (!up) continue;
-    PressWhenArmed(window, {"Return"});
-    EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
-    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
+    if (up) AnsweredAfterAPause(pid, "Hello desktop");
   }
 }
 
@@ -946,12 +944,7 @@ TEST_F(DesktopEndToEndTest, InputSentByAnotherProgramAnswersNothing) {
     for (const char* key : {"Return", "space", "Escape"}) {
       RunCommand({"/usr/bin/python3", PELLORY_SEND_EVENT, window, "key", key});
     }
-    if (!StillUp(pid)) continue;
-    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
-    usleep(kArmedAfterMicroseconds);
-    RunCommand({"xdotool", "key", "Return"});
-    EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
-    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
+    if (StillUp(pid)) AnsweredAfterAPause(pid, "Hello desktop");
   }
 }
 
@@ -1037,16 +1030,12 @@ TEST_F(DesktopEndToEndTest, PressesAtAHumanPaceAnswerOthersWait) {
     int ended = 0;
     if (row.lastAnswers) {
       EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
+      EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
     } else if (!EndedWithin(pid, 1, &ended)) {
-      // Not locked out: after a pause, one press answers.
-      EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
-      usleep(kArmedAfterMicroseconds);
-      RunCommand({"xdotool", "key", "Return"});
-      EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
+      AnsweredAfterAPause(pid, "Hello desktop");
     } else {
       ADD_FAILURE() << "answered by the last press, exit " << ended;
     }
-    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
   }
 }
 
@@ -1080,11 +1069,7 @@ TEST_F(DesktopEndToEndTest, KeysArmFromTheFocus) {
     command.insert(command.end(),
                    {"windowfocus", "--sync", window, "key", "Return"});
     RunCommand(command);
-    if (!StillUp(pid)) continue;
-    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
-    usleep(kArmedAfterMicroseconds);
-    RunCommand({"xdotool", "key", "Return"});
-    EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
+    if (StillUp(pid)) AnsweredAfterAPause(pid, "Hello desktop");
   }
   kill(other, SIGTERM);
   WaitWithTimeout(other, 10);
