@@ -12,14 +12,13 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <signal.h>
-#include <stdlib.h>
-#include <string.h>
 
 #include <chrono>
 #include <thread>
@@ -63,8 +62,8 @@ void Press(Display* display, Window window, bool click) {
     Window child;
     int x = 0, y = 0;
     XTranslateCoordinates(display, window, DefaultRootWindow(display),
-                          attributes.width / 2, attributes.height - 20, &x,
-                          &y, &child);
+                          attributes.width / 2, attributes.height - 20, &x, &y,
+                          &child);
     XTestFakeMotionEvent(display, -1, x, y, 0);
     XTestFakeButtonEvent(display, 1, True, 0);
     XTestFakeButtonEvent(display, 1, False, 0);
@@ -138,7 +137,8 @@ int main(int argc, char** argv) {
   XSetInputFocus(display, window, RevertToParent, CurrentTime);
   XSync(display, False);
   if (every > 0) {
-    printf("%.1f %.1f\n", mapped, Impatient(display, window, pid, every, click));
+    printf("%.1f %.1f\n", mapped,
+           Impatient(display, window, pid, every, click));
     XCloseDisplay(display);
     return 0;
   }

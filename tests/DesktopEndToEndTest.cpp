@@ -30,11 +30,11 @@ const char kEarlier[] = "Shown:an earlier, longer line from another run\n";
 class DisplayEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (!ProgramsAvailable({"Xvfb", "xdotool", "xprop", "import", "convert",
-                            "tesseract", "weston", "dbus-run-session",
-                            "localedef", "openbox", "metacity", "wmctrl",
-                            "xmessage", "xset", "picom", "xcompmgr"},
-                           &missing_)) {
+    if (!ProgramsAvailable(
+            {"Xvfb", "xdotool", "xprop", "import", "convert", "tesseract",
+             "weston", "dbus-run-session", "localedef", "openbox", "metacity",
+             "wmctrl", "xmessage", "xset", "picom", "xcompmgr"},
+            &missing_)) {
       return;
     }
     if (RunCommand({"/usr/bin/python3", "-c", "import pyatspi"}).exitCode !=
@@ -144,6 +144,39 @@ class ScopedEnvironment {
   }
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
+
+// A plain window of another program (xmessage) on the test display while it
+// lives: somewhere else for the focus and the keys to go.
+class OtherWindow {
+ public:
+  OtherWindow(const std::string& geometry, const std::string& text)
+      : pid_(Spawn({"xmessage", "-geometry", geometry, text})),
+        window_(FindWindow("xmessage", 20, true)) {}
+  ~OtherWindow() {
+    kill(pid_, SIGTERM);
+    WaitWithTimeout(pid_, 10);
+  }
+  // Empty when it never showed.
+  const std::string& window() const { return window_; }
+
+ private:
+  pid_t pid_;
+  std::string window_;
+};
+
+// An xdotool command of words, where DIALOG and OTHER stand for the windows
+// found once the row runs.
+std::vector<std::string> Xdotool(const std::vector<std::string>& words,
+                                 const std::string& dialog,
+                                 const std::string& other) {
+  std::vector<std::string> command = {"xdotool"};
+  for (const std::string& word : words) {
+    command.push_back(word == "DIALOG"  ? dialog
+                      : word == "OTHER" ? other
+                                        : word);
+  }
+  return command;
+}
 
 // What AT-SPI showed of the program's dialog, with the button named press
 // pressed through it, and how the program ended.
@@ -565,7 +598,7 @@ TEST_F(DesktopEndToEndTest, InputNobodyAimedAtItAnswersNothing) {
   struct Row {
     const char* name;
     std::vector<std::vector<std::string>> commands;  // run in turn
-    const char* repeatDelayMs = "660";  // the X server's default
+    const char* repeatDelayMs = "660";               // the X server's default
   };
   const Row rows[] = {
       {"a key the moment it appears", {{"key", "Return"}}},
@@ -587,9 +620,8 @@ TEST_F(DesktopEndToEndTest, InputNobodyAimedAtItAnswersNothing) {
         {"sleep", "0.3"}},
        "2500"},
   };
-  pid_t other = Spawn({"xmessage", "-geometry", "300x100+0+0", "other"});
-  std::string otherWindow = FindWindow("xmessage", 20, true);
-  ASSERT_NE(otherWindow, "");
+  OtherWindow other("300x100+0+0", "other");
+  ASSERT_NE(other.window(), "");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     RunCommand({"xset", "r", "rate", row.repeatDelayMs, "25"});
@@ -602,19 +634,11 @@ TEST_F(DesktopEndToEndTest, InputNobodyAimedAtItAnswersNothing) {
     ASSERT_NE(window, "");
     RunCommand({"xdotool", "windowfocus", "--sync", window});
     for (size_t i = heldFromBefore ? 1 : 0; i < row.commands.size(); ++i) {
-      std::vector<std::string> command = {"xdotool"};
-      for (const std::string& word : row.commands[i]) {
-        command.push_back(word == "OTHER"    ? otherWindow
-                          : word == "DIALOG" ? window
-                                             : word);
-      }
-      RunCommand(command);
+      RunCommand(Xdotool(row.commands[i], window, other.window()));
     }
     RunCommand({"xset", "r", "rate"});
     if (StillUp(pid)) AnsweredAfterAPause(pid, "Hello desktop");
   }
-  kill(other, SIGTERM);
-  WaitWithTimeout(other, 10);
 }
 
 // A window destroyed by another program (xdotool windowclose, as a session
@@ -790,10 +814,9 @@ TEST_F(DesktopEndToEndTest, OutOfMemoryInTheModuleIsExitThree) {
 TEST_F(DesktopEndToEndTest,
        TypingIntoAnotherWindowUnderMetacityAnswersNothing) {
   WindowManager manager("metacity");
-  pid_t other = Spawn({"xmessage", "-geometry", "600x400+0+0", "typing"});
-  std::string otherWindow = FindWindow("xmessage", 20, true);
-  ASSERT_NE(otherWindow, "");
-  RunCommand({"xdotool", "windowfocus", "--sync", otherWindow});
+  OtherWindow other("600x400+0+0", "typing");
+  ASSERT_NE(other.window(), "");
+  RunCommand({"xdotool", "windowfocus", "--sync", other.window()});
   pid_t typing =
       Spawn({"xdotool", "type", "--delay", "110",
              "the quick brown fox jumps over the lazy dog again and again"});
@@ -809,8 +832,6 @@ TEST_F(DesktopEndToEndTest,
   PressWhenArmed(window, {"Return"});
   EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Typed through\n");
-  kill(other, SIGTERM);
-  WaitWithTimeout(other, 10);
 }
 
 // A compositing manager on the test display while it lives: windows are
@@ -839,7 +860,6 @@ class Compositor {
  private:
   pid_t pid_;
 };
-
 
 // A dialog wholly covered by another window takes no answer, though it has
 // the focus, with or without a window manager and a compositor (which keeps
@@ -883,9 +903,9 @@ TEST_F(DesktopEndToEndTest, CoveredDialogTakesNoAnswer) {
     std::string window = FindDialog();
     ASSERT_NE(window, "");
     pid_t covering = Spawn(row.cover);
-    ASSERT_NE(FindWindow(row.cover[0] == "xmessage" ? "xmessage" : "cover", 20,
-                         true),
-              "");
+    ASSERT_NE(
+        FindWindow(row.cover[0] == "xmessage" ? "xmessage" : "cover", 20, true),
+        "");
     PressWhenArmed(window, {"Return"});
     bool up = StillUp(pid);
     kill(covering, SIGTERM);
@@ -1005,8 +1025,11 @@ TEST_F(DesktopEndToEndTest, PressesAtAHumanPaceAnswerOthersWait) {
        every("0.6", "click", 2), true},
       {"a click on the text once armed, then Enter", kText,
        every("1.5", "click", 1), every("0.2", "Return", 1), false},
-      {"a wheel turn over the text once armed, then Enter", kText,
-       {"sleep", "1.5", "click", "5"}, every("0.2", "Return", 1), false},
+      {"a wheel turn over the text once armed, then Enter",
+       kText,
+       {"sleep", "1.5", "click", "5"},
+       every("0.2", "Return", 1),
+       false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -1042,19 +1065,18 @@ TEST_F(DesktopEndToEndTest, PressesAtAHumanPaceAnswerOthersWait) {
 // Keys count only once the dialog has had the focus for a while: not when
 // it was only in sight before, nor at once when the focus comes back.
 TEST_F(DesktopEndToEndTest, KeysArmFromTheFocus) {
-  pid_t other = Spawn({"xmessage", "-geometry", "300x100+0+0", "other"});
-  std::string otherWindow = FindWindow("xmessage", 20, true);
-  ASSERT_NE(otherWindow, "");
+  OtherWindow other("300x100+0+0", "other");
+  ASSERT_NE(other.window(), "");
   struct Row {
     const char* name;
     std::vector<std::string> before;  // xdotool commands; then focus, Return
   };
   const Row rows[] = {
       {"in sight a while, focused only now",
-       {"windowfocus", "--sync", otherWindow, "sleep", "2"}},
+       {"windowfocus", "--sync", "OTHER", "sleep", "2"}},
       {"focused a while, then away and back",
        {"windowfocus", "--sync", "DIALOG", "sleep", "2", "windowfocus",
-        "--sync", otherWindow, "sleep", "0.3"}},
+        "--sync", "OTHER", "sleep", "0.3"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -1062,39 +1084,32 @@ TEST_F(DesktopEndToEndTest, KeysArmFromTheFocus) {
     pid_t pid = StartProgram("Hello desktop");
     std::string window = FindDialog();
     ASSERT_NE(window, "");
-    std::vector<std::string> command = {"xdotool"};
-    for (const std::string& word : row.before) {
-      command.push_back(word == "DIALOG" ? window : word);
-    }
+    std::vector<std::string> command =
+        Xdotool(row.before, window, other.window());
     command.insert(command.end(),
                    {"windowfocus", "--sync", window, "key", "Return"});
     RunCommand(command);
     if (StillUp(pid)) AnsweredAfterAPause(pid, "Hello desktop");
   }
-  kill(other, SIGTERM);
-  WaitWithTimeout(other, 10);
 }
 
 // A dialog the user can see but that lacks the focus answers one click on
 // OK, as a native one does: the click that focuses it is taken.
 TEST_F(DesktopEndToEndTest, OneClickOnOkOfAnUnfocusedDialogAnswers) {
   WindowManager manager;
-  pid_t other = Spawn({"xmessage", "-geometry", "300x100+0+0", "other"});
-  std::string otherWindow = FindWindow("xmessage", 20, true);
-  ASSERT_NE(otherWindow, "");
+  OtherWindow other("300x100+0+0", "other");
+  ASSERT_NE(other.window(), "");
   pid_t pid = StartProgram("Hello desktop");
   std::string window = FindDialog();
   ASSERT_NE(window, "");
-  std::vector<std::string> click = {"xdotool",  "windowactivate", "--sync",
-                                    otherWindow, "sleep",         "2.3"};
+  std::vector<std::string> click = {"xdotool",      "windowactivate", "--sync",
+                                    other.window(), "sleep",          "2.3"};
   std::vector<std::string> move = ToOkButton(window);
   click.insert(click.end(), move.begin(), move.end());
   click.insert(click.end(), {"click", "1"});
   RunCommand(click);
   EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
-  kill(other, SIGTERM);
-  WaitWithTimeout(other, 10);
 }
 
 // OK shows whether it would take a press: greyed while presses come too
@@ -1118,8 +1133,8 @@ TEST_F(DesktopEndToEndTest, OkIsGreyedUntilItTakesAnAnswer) {
   WaitWithTimeout(pressing, 20);
   usleep(kArmedAfterMicroseconds);
   int armed = DarkestIn(window, buttonRow, scratch_.path());
-  EXPECT_GT(waiting, armed + 40) << "waiting " << waiting << ", armed "
-                                 << armed;
+  EXPECT_GT(waiting, armed + 40)
+      << "waiting " << waiting << ", armed " << armed;
   RunCommand({"xdotool", "key", "Return"});
   EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
 }

@@ -59,8 +59,8 @@ void RememberKeysDown() {
 
 // Shows on the button whether a press would be taken now.
 void ShowArmed(unsigned long now) {
-  bool armed = gate.answering ||
-               (gate.focused ? gate.keys : gate.seen).IsArmed(now);
+  bool armed =
+      gate.answering || (gate.focused ? gate.keys : gate.seen).IsArmed(now);
   if (armed == (gtk_widget_get_sensitive(gate.ok) != FALSE)) return;
   gtk_widget_set_sensitive(gate.ok, armed);
   // GTK takes the focus from a button made insensitive; it goes back to
@@ -75,10 +75,10 @@ void ShowArmed(unsigned long now) {
 void Update() {
   unsigned long now = NowMs();
   GdkWindow* window = gtk_widget_get_window(gate.dialog);
-  bool mapped = window != nullptr && gtk_widget_get_mapped(gate.dialog) &&
-                (gdk_window_get_state(window) &
-                 (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) ==
-                    0;
+  bool mapped =
+      window != nullptr && gtk_widget_get_mapped(gate.dialog) &&
+      (gdk_window_get_state(window) &
+       (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) == 0;
   bool seen = mapped && !gate.covered;
   bool focused =
       mapped && gtk_window_has_toplevel_focus(GTK_WINDOW(gate.dialog));
@@ -99,8 +99,8 @@ void Update() {
 }
 
 void LookAgain() {
-  gate.covered = gtk_widget_get_mapped(gate.dialog) &&
-                 IsWhollyCovered(gate.dialog);
+  gate.covered =
+      gtk_widget_get_mapped(gate.dialog) && IsWhollyCovered(gate.dialog);
   Update();
 }
 
@@ -118,6 +118,14 @@ bool Press(Arming* judge, bool repeat = false) {
   bool taken = judge->Press(now, repeat);
   (judge == &gate.keys ? gate.seen : gate.keys).Press(now, repeat);
   return taken;
+}
+
+// A key press or click, which answers when taken: OK is made sensitive at
+// once, before GTK sees the press, for the press to reach it.
+bool Take(Arming* judge, bool repeat = false) {
+  gate.answering = Press(judge, repeat);
+  ShowArmed(NowMs());
+  return gate.answering;
 }
 
 // The keys that press OK or close the dialog: Enter and Space on OK,
@@ -151,9 +159,7 @@ bool PassKey(const GdkEventKey& event) {
   if (event.is_modifier) return true;
   bool repeat = (down & bit) != 0;
   down |= bit;
-  gate.answering = Press(&gate.keys, repeat);
-  ShowArmed(NowMs());
-  return gate.answering || !CanAnswer(event);
+  return Take(&gate.keys, repeat) || !CanAnswer(event);
 }
 
 bool OnOk(GdkWindow* window) {
@@ -165,23 +171,19 @@ bool OnOk(GdkWindow* window) {
 }
 
 // A click on OK counts only when pressed once the dialog has armed; a press
-// dropped here never makes the release a click. The button is made
-// sensitive before GTK sees a press taken, for the press to reach it.
+// dropped here never makes the release a click.
 bool PassButton(const GdkEventButton& event) {
   if (event.type == GDK_BUTTON_RELEASE) return true;
   // The second click of a double click was judged as a press of its own.
   if (event.type != GDK_BUTTON_PRESS) return gate.answering;
-  gate.answering = Press(&gate.seen);
-  ShowArmed(NowMs());
-  return gate.answering || !OnOk(event.window);
+  return Take(&gate.seen) || !OnOk(event.window);
 }
 
 // Whether event goes on to GTK.
 bool Pass(GdkEvent* event) {
   GdkWindow* window = event->any.window;
   if (window == nullptr || gate.dialog == nullptr ||
-      gdk_window_get_toplevel(window) !=
-          gtk_widget_get_window(gate.dialog)) {
+      gdk_window_get_toplevel(window) != gtk_widget_get_window(gate.dialog)) {
     return true;
   }
   switch (event->type) {
