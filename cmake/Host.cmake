@@ -18,6 +18,8 @@ add_pellory_logic()
 add_library(pellory_arming STATIC platform/Arming.cpp)
 target_include_directories(pellory_arming PUBLIC platform)
 
+include(cmake/Translations.cmake)
+
 add_library(pellory_terminal_box STATIC
   platform/terminal/KeyReader.cpp
   platform/terminal/BoxLayout.cpp
@@ -28,7 +30,7 @@ add_library(pellory_terminal_box STATIC
 target_include_directories(pellory_terminal_box PUBLIC platform
   platform/terminal)
 target_link_libraries(pellory_terminal_box PUBLIC pellory_host_text
-  pellory_arming)
+  pellory_messages pellory_arming)
 
 include(cmake/DesktopBox.cmake)
 

@@ -1,16 +1,42 @@
-# Installing the host build, and its Debian package through CPack: the
-# program in bin/, its desktop box module in a private folder under the
-# library folder, the manual page, the licence and the change log.
+# Installing the host build, and its Debian packages through CPack. Two
+# components, one package each:
+# - program (package pellory): the program, its terminal box, the manual
+#   page and the translations; nothing graphical, so a terminal-only system
+#   stays small;
+# - desktop (package pellory-gtk): the GTK 3 desktop box module, in a
+#   private folder under the library folder, which pellory recommends.
+# Each package carries the licence and the change log made from
+# CHANGELOG.md.
 include(GNUInstallDirs)
-install(TARGETS pellory RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS pellory RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  COMPONENT program)
+set(doc_dirs program ${CMAKE_INSTALL_DATAROOTDIR}/doc/pellory)
 if(TARGET pellory_gtk_box)
   install(TARGETS pellory_gtk_box
-    LIBRARY DESTINATION ${PELLORY_MODULE_INSTALL_DIR})
+    LIBRARY DESTINATION ${PELLORY_MODULE_INSTALL_DIR} COMPONENT desktop)
+  list(APPEND doc_dirs desktop ${CMAKE_INSTALL_DATAROOTDIR}/doc/pellory-gtk)
 endif()
+
+# Where the installed program writes, as the manual page tells it.
+if(RETURN_FILE_ROOT STREQUAL "")
+  set(PELLORY_RETURN_FILE "/IPSM/Halvren Plus/Vintrel.ret")
+else()
+  set(PELLORY_RETURN_FILE "${RETURN_FILE_ROOT}/IPSM/Halvren Plus/Vintrel.ret")
+endif()
+string(REPLACE "-" "\\-" PELLORY_RETURN_FILE_MAN "${PELLORY_RETURN_FILE}")
+string(REGEX REPLACE "/Vintrel.ret$" "" PELLORY_RETURN_FOLDER
+  "${PELLORY_RETURN_FILE}")
 
 # Manual page and Debian change log, compressed as Debian installs them.
 configure_file(doc/pellory.1.in pellory.1 @ONLY)
-configure_file(doc/changelog.Debian.in changelog @ONLY)
+add_custom_command(OUTPUT changelog
+  COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    -DOUTPUT=changelog -DPACKAGE=pellory
+    "-DMAINTAINER=${PELLORY_VENDOR} <${PELLORY_CONTACT}>"
+    -P ${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    ${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake
+  VERBATIM)
 find_program(GZIP gzip REQUIRED)
 foreach(file pellory.1 changelog)
   add_custom_command(OUTPUT ${file}.gz
@@ -21,22 +47,46 @@ endforeach()
 add_custom_target(pellory_documents ALL
   DEPENDS pellory.1.gz changelog.gz)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pellory.1.gz
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/pellory)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${doc_dir})
-install(FILES LICENSE DESTINATION ${doc_dir} RENAME copyright)
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+while(doc_dirs)
+  list(POP_FRONT doc_dirs component folder)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+    DESTINATION ${folder} COMPONENT ${component})
+  install(FILES LICENSE DESTINATION ${folder} RENAME copyright
+    COMPONENT ${component})
+endwhile()
 
 set(CPACK_PACKAGE_NAME pellory)
 set(CPACK_PACKAGE_VENDOR ${PELLORY_VENDOR})
-set(CPACK_PACKAGE_CONTACT "${PELLORY_VENDOR} <authors@pellory.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "show a script's text in a message box and acknowledge it")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Pellory shows the text after its name in a modal box captioned Pellory,
-on the desktop through GTK 3 or on the terminal, and once the user has
-dismissed the box writes an acknowledgement into a fixed return file
-that the calling script reads.")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_PACKAGE_CONTACT "${PELLORY_VENDOR} <${PELLORY_CONTACT}>")
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL program)
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME pellory)
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
+  "show a script's text in a message box and acknowledge it
+Pellory shows the text after its name in a modal box captioned Pellory
+and, once the user has dismissed the box, writes an acknowledgement into
+a return file in the user's home folder that the calling script reads.
+.
+This package has the program with its box on the terminal. Install
+pellory-gtk for the box on the desktop.")
+if(TARGET pellory_gtk_box)
+  list(APPEND CPACK_COMPONENTS_ALL desktop)
+  set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS pellory-gtk)
+  set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME pellory-gtk)
+  set(CPACK_DEBIAN_DESKTOP_PACKAGE_SECTION x11)
+  set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS
+    "pellory (= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_DESKTOP_DESCRIPTION
+    "desktop message box for pellory
+Pellory shows the text after its name in a modal box captioned Pellory
+and, once the user has dismissed the box, writes an acknowledgement into
+a return file in the user's home folder that the calling script reads.
+.
+This package has the box on the desktop, a GTK 3 dialog, which pellory
+shows when a display is named.")
+endif()
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -459,7 +460,8 @@ TEST_F(HostEndToEndTest, HeldKeysAndTypingThatRunsOnAcknowledgeNothing) {
 // A user who presses too early and again at a human pace is answered: at
 // the first press 0.7 s after the box appeared, once presses are 0.5 s
 // apart. Until then the button is faint, then highlighted.
-TEST_F(HostEndToEndTest, AUserWhoPressesEarlyIsAnsweredAtTheNextDeliberatePress) {
+TEST_F(HostEndToEndTest,
+       AUserWhoPressesEarlyIsAnsweredAtTheNextDeliberatePress) {
   TerminalRun run({"Hello"});
   ASSERT_TRUE(run.WaitFor("\x1b[2m< OK >")) << run.screen();
   auto start = std::chrono::steady_clock::now();
@@ -546,8 +548,7 @@ TEST_F(HostEndToEndTest, AfterABoxIsKilledTheNextLeavesTheShellsModes) {
   fs::path pidFile = DeviceFolder() / "first.pid";
   fs::remove(pidFile);
   RunOptions options;
-  options.shellCommand = "\"$PELLORY\" first & echo $! >'" +
-                         pidFile.string() +
+  options.shellCommand = "\"$PELLORY\" first & echo $! >'" + pidFile.string() +
                          "'; sleep 0.3; \"$PELLORY\" second; wait";
   TerminalRun run({}, options);
   ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
@@ -1226,7 +1227,8 @@ TEST_F(HostEndToEndTest, ABoxOrphanedInTheBackgroundWhileUpSaysWhy) {
     struct pollfd wait = {master, POLLIN, 0};
     char buffer[4096];
     ssize_t count;
-    if (poll(&wait, 1, 50) > 0 && (count = read(master, buffer, sizeof buffer)) > 0) {
+    if (poll(&wait, 1, 50) > 0 &&
+        (count = read(master, buffer, sizeof buffer)) > 0) {
       screen.append(buffer, static_cast<size_t>(count));
     }
   }
@@ -1244,34 +1246,172 @@ TEST_F(HostEndToEndTest, ABoxOrphanedInTheBackgroundWhileUpSaysWhy) {
   EXPECT_NE(message.find("background"), std::string::npos) << message;
 }
 
+// Locales in the languages the program is translated into, made once in a
+// scratch folder for LOCPATH: a machine need not have them installed.
+const fs::path& TranslatedLocales() {
+  static ScratchFolder locales;
+  static bool made = [] {
+    for (const char* name : {"de_DE", "es_ES", "fr_FR"}) {
+      if (RunCommand(
+              {"localedef", "-i", name, "-f", "UTF-8",
+               (locales.path() / (std::string(name) + ".UTF-8")).string()})
+              .exitCode != 0) {
+        return false;
+      }
+    }
+    return true;
+  }();
+  EXPECT_TRUE(made) << "localedef";
+  return locales.path();
+}
+
+// The program's own words follow the user's language; what it shows and
+// writes for the script ("Pellory", "No Data!", "Shown:" and the text) never
+// does.
+TEST_F(HostEndToEndTest, ItsOwnWordsAreInTheUsersLanguageTheFileIsNot) {
+  struct Row {
+    const char* locale;
+    const char* prompt;
+    const char* tooSmall;
+  };
+  const Row rows[] = {
+      {"C.UTF-8", "Press Enter for OK: ", "Terminal too small"},
+      {"de_DE.UTF-8",
+       "Eingabetaste dr\xC3\xBC"
+       "cken f\xC3\xBCr OK: ",
+       "Terminal zu klein"},
+      {"es_ES.UTF-8",
+       "Pulse Intro para aceptar: ", "Terminal demasiado peque\xC3\xB1o"},
+      {"fr_FR.UTF-8",
+       "Appuyez sur Entr\xC3\xA9"
+       "e pour OK : ",
+       "Terminal trop petit"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.locale);
+    RunOptions lineMode;
+    lineMode.environment = {{"LC_ALL", row.locale},
+                            {"LOCPATH", TranslatedLocales().c_str()},
+                            {"TERM", "dumb"}};
+    TerminalRun run({}, lineMode);
+    ASSERT_TRUE(run.WaitFor(row.prompt)) << run.screen();
+    EXPECT_NE(run.screen().find("Pellory\r\n-------\r\nNo Data!"),
+              std::string::npos)
+        << run.screen();
+    run.Type("\r");
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:No Data!\n");
+
+    RunOptions small = lineMode;
+    small.environment.back().second = "xterm";
+    small.rows = 1;  // no room for the text and the button
+    small.columns = 30;
+    TerminalRun cramped({"caf\xC3\xA9"}, small);
+    ASSERT_TRUE(cramped.WaitFor(row.tooSmall)) << cramped.screen();
+    cramped.Type("\x03");  // Ctrl-C
+    EXPECT_EQ(cramped.Finish(), 1000 + SIGINT);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:No Data!\n");
+  }
+}
+
+// The installed program answers into the home folder of the user running
+// it, as the password database names it: not HOME, which sudo keeps and any
+// caller can set. With no home there, nothing is written.
+TEST_F(HostEndToEndTest, TheInstalledProgramAnswersInTheUsersOwnHome) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "a password database of the test's own needs root";
+  }
+  ScratchFolder scratch;
+  const fs::path home = scratch.path() / "home";
+  const fs::path elsewhere = scratch.path() / "elsewhere";
+  const fs::path answer = "IPSM/Halvren Plus/Vintrel.ret";
+  struct Row {
+    const char* name;
+    std::string homeField;
+    std::optional<std::string> inHome;
+  };
+  const Row rows[] = {
+      {"home from the password database", home.string(), "Shown:Hello\n"},
+      {"no home there", "", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(home);
+    fs::remove_all(elsewhere);
+    fs::create_directories(home / answer.parent_path());
+    fs::create_directories(elsewhere / answer.parent_path());
+    // This machine's users, with root's home replaced.
+    std::ifstream system("/etc/passwd");
+    std::string users, line;
+    while (std::getline(system, line)) {
+      if (line.rfind("root:", 0) != 0) users += line + "\n";
+    }
+    users += "root:x:0:0:root:" + row.homeField + ":/bin/sh\n";
+    WriteFileBytes(scratch.path() / "passwd", users);
+
+    RunOptions options;
+    options.environment = {{"HOME", elsewhere.c_str()}};
+    options.shellCommand =
+        "exec unshare --mount sh -c "
+        "'mount --bind \"$0\" /etc/passwd && exec \"$@\"' '" +
+        (scratch.path() / "passwd").string() + "' '" + PELLORY_HOME_UNDER_TEST +
+        "' Hello";
+    TerminalRun run({}, options);
+    ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+    run.Type("\r");
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(ReadFileBytes(home / answer), row.inHome);
+    EXPECT_FALSE(fs::exists(elsewhere / answer));
+    EXPECT_FALSE(fs::exists(DeviceFolder() / answer.filename()));
+  }
+}
+
+// With nowhere to show the box, one line says why, in the user's language.
 TEST_F(HostEndToEndTest, WithoutTerminalOrDisplayNothingIsAcknowledged) {
-  int errors[2];
-  ASSERT_EQ(pipe(errors), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();  // no controlling terminal
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(errors[1], 2);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    if (chdir(DeviceFolder().c_str()) != 0) _exit(125);
-    execl(PELLORY_UNDER_TEST, PELLORY_UNDER_TEST, "Hello", nullptr);
-    _exit(127);
+  struct Row {
+    const char* locale;
+    const char* line;
+  };
+  const Row rows[] = {
+      {"C",
+       "pellory: no display is named and there is no terminal; nothing "
+       "was acknowledged\n"},
+      {"de_DE.UTF-8",
+       "pellory: keine Anzeige ist angegeben, und es gibt kein "
+       "Terminal; nichts wurde best\xC3\xA4tigt\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.locale);
+    std::string locales = TranslatedLocales().string();
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      setsid();  // no controlling terminal
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(errors[1], 2);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      setenv("LC_ALL", row.locale, 1);
+      setenv("LOCPATH", locales.c_str(), 1);
+      if (chdir(DeviceFolder().c_str()) != 0) _exit(125);
+      execl(PELLORY_UNDER_TEST, PELLORY_UNDER_TEST, "Hello", nullptr);
+      _exit(127);
+    }
+    close(errors[1]);
+    std::string message;
+    char buffer[512];
+    ssize_t count;
+    while ((count = read(errors[0], buffer, sizeof buffer)) > 0) {
+      message.append(buffer, static_cast<size_t>(count));
+    }
+    close(errors[0]);
+    EXPECT_EQ(WaitWithTimeout(pid, 20), 1);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+    EXPECT_EQ(message, row.line);
   }
-  close(errors[1]);
-  std::string message;
-  char buffer[512];
-  ssize_t count;
-  while ((count = read(errors[0], buffer, sizeof buffer)) > 0) {
-    message.append(buffer, static_cast<size_t>(count));
-  }
-  close(errors[0]);
-  EXPECT_EQ(WaitWithTimeout(pid, 20), 1);
-  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
-  EXPECT_EQ(message.rfind("pellory: ", 0), 0u) << message;
-  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
 }
 
 }  // namespace

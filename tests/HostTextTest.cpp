@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,3 +100,29 @@ TEST(HostPathFromDevicePath, TurnsBackslashesAndPrependsTheRoot) {
 }
 
 }  // namespace
+
+TEST(RootFolder, TildeStandsForTheHomeFolderOnlyAtTheStart) {
+  struct Row {
+    const char* root;
+    const char* home;
+    std::optional<std::string> folder;
+  };
+  const Row rows[] = {
+      {"", "/home/ana", ""},
+      {"/srv/device", "/home/ana", "/srv/device"},
+      {"~", "/home/ana", "/home/ana"},
+      {"~/device", "/home/ana", "/home/ana/device"},
+      {"~", "/", "/"},
+      // Another user's home is not for this program to name.
+      {"~bob", "/home/ana", "~bob"},
+      {"/srv/~", "/home/ana", "/srv/~"},
+      // No home to write in: no folder, rather than the file system's root.
+      {"~", "", std::nullopt},
+      {"~/device", "", std::nullopt},
+      {"/srv/device", "", "/srv/device"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.root) + " with home " + row.home);
+    EXPECT_EQ(RootFolder(row.root, row.home), row.folder);
+  }
+}

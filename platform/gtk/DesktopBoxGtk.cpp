@@ -17,6 +17,7 @@
 #include "AnswerGate.h"
 #include "DesktopBox.h"
 #include "HostText.h"
+#include "Messages.h"
 #include "TextArea.h"
 
 namespace {
@@ -31,18 +32,15 @@ constexpr int kMessageGaps = 40;
 constexpr int kFrameAllowance = 48;
 
 [[noreturn]] void DisplayLost() {
-  fputs(
-      "pellory: the connection to the display was lost while the message was "
-      "shown; nothing was acknowledged\n",
-      stderr);
+  g_printerr("%s\n", Translate("pellory: the connection to the display was "
+                               "lost while the message was shown; nothing "
+                               "was acknowledged"));
   _exit(1);
 }
 
 [[noreturn]] void ClosedFromOutside() {
-  fputs(
-      "pellory: the message box was closed by another program; nothing was "
-      "acknowledged\n",
-      stderr);
+  g_printerr("%s\n", Translate("pellory: the message box was closed by "
+                               "another program; nothing was acknowledged"));
   _exit(1);
 }
 

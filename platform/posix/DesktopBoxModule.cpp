@@ -1,13 +1,14 @@
 // Shows the desktop box through its module, loaded only now: linking GTK into
 // the program would slow every start on a terminal.
 #include <dlfcn.h>
-#include <limits.h>
 #include <stdio.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "DesktopBox.h"
+#include "HostText.h"
+#include "Messages.h"
 
 #define PELLORY_STRINGIFY2(name) #name
 #define PELLORY_STRINGIFY(name) PELLORY_STRINGIFY2(name)
@@ -16,14 +17,12 @@ DesktopBoxResult ShowDesktopBox(std::u16string_view text,
                                 std::u16string_view caption,
                                 char (&problem)[kLoadProblemSize]) {
   problem[0] = '\0';
-  char self[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) {
-    snprintf(problem, kLoadProblemSize, "the program's own path is unknown");
+  std::string folder = ProgramFolder();
+  if (folder.empty()) {
+    snprintf(problem, kLoadProblemSize, "%s",
+             Translate("the program's own path is unknown"));
     return DesktopBoxResult::kNotLoaded;
   }
-  std::string folder(self, static_cast<size_t>(length));
-  folder.erase(folder.rfind('/') + 1);
 
   // Where an install puts it, then beside the program, as in the build tree.
   const std::string candidates[] = {

@@ -1,17 +1,23 @@
 // The platform layer of the Linux host build.
+#include <errno.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <initializer_list>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "CString.h"
 #include "DesktopBox.h"
 #include "HostText.h"
+#include "Messages.h"
 #include "Platform.h"
 #include "PosixPlatform.h"
 #include "TerminalBox.h"
+#include "TerminalCharset.h"
 
 #ifndef PELLORY_RETURN_FILE_ROOT
 #define PELLORY_RETURN_FILE_ROOT ""
@@ -26,6 +32,45 @@ bool DisplayIsNamed() {
   const char* wayland = getenv("WAYLAND_DISPLAY");
   return (x11 != nullptr && *x11 != '\0') ||
          (wayland != nullptr && *wayland != '\0');
+}
+
+// The home folder of the user running the program, from the password
+// database: HOME may name another user's folder (sudo keeps it) or whatever
+// a caller set, and an answer written there would read as someone else's.
+std::string HomeFolder() {
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+  struct passwd entry = {};
+  struct passwd* found = nullptr;
+  while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) ==
+         ERANGE) {
+    buffer.resize(buffer.size() * 2);
+  }
+  return found != nullptr && found->pw_dir != nullptr ? found->pw_dir : "";
+}
+
+// Writes a line on standard error in the user's character set: format with
+// each %s replaced by the next of values, in turn. Nothing else in format
+// is read, so a translation can never make it read what is not there.
+void Say(std::string_view format, std::initializer_list<const char*> values) {
+  try {
+    std::string line;
+    const char* const* value = values.begin();
+    for (size_t i = 0; i < format.size(); ++i) {
+      if (format.substr(i, 2) == "%s" && value != values.end()) {
+        line += *value++;
+        ++i;
+      } else {
+        line += format[i];
+      }
+    }
+    line += '\n';
+    std::string bytes = TerminalCharset::FromEnvironment().Encode(
+        CodePointsFromUtf16(Utf16FromUtf8(line)));
+    fputs(bytes.c_str(), stderr);
+  } catch (const std::bad_alloc&) {
+    PlatformExitProcess(KIT_ABORT_EXIT_CODE);
+  }
 }
 
 }  // namespace
@@ -69,44 +114,46 @@ bool PlatformMessageBox(const WideChar* text, const WideChar* caption) {
     case TerminalBoxResult::kDismissed:
       // Said once the terminal box is gone, so that it stays readable.
       if (notLoaded) {
-        fprintf(stderr,
-                "pellory: the desktop box could not be loaded (%s); the "
-                "message was shown on the terminal\n",
-                problem);
+        Say(Translate("pellory: the desktop box could not be loaded (%s); the "
+                      "message was shown on the terminal"),
+            {problem});
       }
       return true;
     case TerminalBoxResult::kNoTerminal:
-      why = notLoaded ? "there is no terminal"
+      why = notLoaded ? Translate("there is no terminal")
             : DisplayIsNamed()
-                ? "the display could not be used and there is no terminal"
-                : "no display is named and there is no terminal";
+                ? Translate(
+                      "the display could not be used and there is no terminal")
+                : Translate("no display is named and there is no terminal");
       break;
     case TerminalBoxResult::kBackground:
-      why =
-          "the terminal belongs to another job, and this one runs "
-          "orphaned in the background";
+      why = Translate(
+          "the terminal belongs to another job, and this one runs orphaned in "
+          "the background");
       break;
     case TerminalBoxResult::kTerminalGone:
-      why = "the terminal went away before the message was acknowledged";
+      why = Translate(
+          "the terminal went away before the message was acknowledged");
       break;
     case TerminalBoxResult::kOutOfMemory:
       PlatformExitProcess(KIT_ABORT_EXIT_CODE);
   }
   if (notLoaded) {
-    fprintf(stderr,
-            "pellory: the desktop box could not be loaded (%s), and %s; "
-            "nothing was acknowledged\n",
-            problem, why);
+    Say(Translate("pellory: the desktop box could not be loaded (%s), and %s; "
+                  "nothing was acknowledged"),
+        {problem, why});
   } else {
-    fprintf(stderr, "pellory: %s; nothing was acknowledged\n", why);
+    Say(Translate("pellory: %s; nothing was acknowledged"), {why});
   }
   return false;
 }
 
 FILE* PlatformOpenFile(const char* devicePath, const char* mode) {
-  return fopen(
-      HostPathFromDevicePath(PELLORY_RETURN_FILE_ROOT, devicePath).c_str(),
-      mode);
+  std::string_view configured = PELLORY_RETURN_FILE_ROOT;
+  std::optional<std::string> root = RootFolder(
+      configured, configured.rfind('~', 0) == 0 ? HomeFolder() : std::string());
+  if (!root) return nullptr;
+  return fopen(HostPathFromDevicePath(*root, devicePath).c_str(), mode);
 }
 
 void* PlatformAllocate(size_t bytes) { return malloc(bytes); }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "HostText.h"
+#include "Messages.h"
 #include "VisibleText.h"
 
 namespace {
@@ -141,9 +142,10 @@ BoxDrawing BoxView::Draw(int rows, int columns, bool armed) {
   bool bordered = columns >= kButtonWidth + 4 && rows >= 4;
   bool bare = !bordered && columns >= kButtonWidth && rows >= 2;
   if (!bordered && !bare) {
-    std::u32string_view note = U"Terminal too small";
-    if (LineWidth(note) > columns) note = U"Too small";
-    out += MoveTo(1, 1) + charset_.Encode(CutToWidth(note, columns)) +
+    std::u32string note = TranslatedText("Terminal too small");
+    if (LineWidth(note) > columns) note = TranslatedText("Too small");
+    out += MoveTo(1, 1) +
+           charset_.Encode(CutToWidth(charset_.Representable(note), columns)) +
            MoveTo(1, 1);
     drawing.showsButton = false;
     visible_ = 0;
@@ -230,4 +232,8 @@ std::string LineModeBox(std::u32string_view text, std::u32string_view caption,
     out += charset.Encode(line) + "\n";
   }
   return out;
+}
+
+std::string LineModePrompt(const TerminalCharset& charset) {
+  return charset.Encode(TranslatedText("Press Enter for OK: "));
 }

@@ -58,10 +58,11 @@ class BoxView {
 };
 
 // The box for a terminal that cannot address the cursor: the caption and the
-// text as it stands, line by line, as plain lines. kLineModePrompt follows
+// text as it stands, line by line, as plain lines. LineModePrompt follows
 // once the box is armed.
 std::string LineModeBox(std::u32string_view text, std::u32string_view caption,
                         const TerminalCharset& charset);
-constexpr const char* kLineModePrompt = "Press Enter for OK: ";
+// "Press Enter for OK: " in the user's language and the terminal's bytes.
+std::string LineModePrompt(const TerminalCharset& charset);
 
 #endif

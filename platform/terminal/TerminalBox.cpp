@@ -126,7 +126,7 @@ TerminalBoxResult RunBox(Terminal& terminal, std::u16string_view text,
         arming.Shown(Now());
         drawnArmed = false;
       } else if (!drawnArmed && arming.IsArmed(Now())) {
-        terminal.Write(kLineModePrompt);
+        terminal.Write(LineModePrompt(charset));
         drawnArmed = true;
       }
       return;

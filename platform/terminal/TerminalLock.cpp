@@ -11,7 +11,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <new>
 #include <string>
+
+#include "Messages.h"
+#include "TerminalCharset.h"
 
 namespace {
 
@@ -72,6 +76,30 @@ struct flock WholeFile() {
 
 }  // namespace
 
+namespace {
+
+// The line a waiting box writes, in the user's language; in English when
+// memory is too short to translate it, since the turn is taken before the
+// box can end a run for want of memory.
+void SayWaiting(int fd) {
+  static constexpr const char* kWaiting =
+      N_("pellory: another box on this terminal is being answered; this one "
+         "comes next");
+  std::string line;
+  try {
+    line = TerminalCharset::FromEnvironment().Encode(TranslatedText(kWaiting));
+    line += "\r\n";
+  } catch (const std::bad_alloc&) {
+    line.clear();
+  }
+  ssize_t ignored = line.empty() ? write(fd, kWaiting, strlen(kWaiting)) +
+                                       write(fd, "\r\n", 2)
+                                 : write(fd, line.data(), line.size());
+  (void)ignored;
+}
+
+}  // namespace
+
 TerminalLock::TerminalLock(int fd) {
   // The lock is on the terminal's device (/dev/pts/3, not /dev/tty, which
   // every terminal shares), so boxes on other terminals never wait, and no
@@ -79,15 +107,14 @@ TerminalLock::TerminalLock(int fd) {
   // process that holds it.
   struct stat opened = {};
   if (fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode)) return;
-  dev_t device = opened.st_rdev == makedev(5, 0) ? ControllingTerminal()
-                                                  : opened.st_rdev;
+  dev_t device =
+      opened.st_rdev == makedev(5, 0) ? ControllingTerminal() : opened.st_rdev;
   if (device == 0 || (lockFd_ = OpenDevice(device)) < 0) return;
   struct flock lock = WholeFile();
   if (fcntl(lockFd_, F_SETLK, &lock) == 0) return;
   struct flock holder = WholeFile();
   if (fcntl(lockFd_, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK) {
-    ssize_t ignored = write(fd, kWaiting, strlen(kWaiting));
-    (void)ignored;
+    SayWaiting(fd);
     // The box on screen draws itself again as after a resize, over the line.
     if (holder.l_pid > 0) kill(holder.l_pid, SIGWINCH);
   }

@@ -20,11 +20,6 @@ class TerminalLock {
   TerminalLock(const TerminalLock&) = delete;
   TerminalLock& operator=(const TerminalLock&) = delete;
 
-  // The line a waiting box writes.
-  static constexpr const char* kWaiting =
-      "pellory: another box on this terminal is being answered; this one "
-      "comes next\r\n";
-
  private:
   int lockFd_ = -1;
 };

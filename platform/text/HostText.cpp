@@ -1,5 +1,8 @@
 #include "HostText.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 namespace {
 
 void AppendUtf16(char32_t c, std::u16string* out) {
@@ -128,4 +131,23 @@ std::string HostPathFromDevicePath(std::string_view root,
   std::string path(root);
   for (char c : devicePath) path += c == '\\' ? '/' : c;
   return path;
+}
+
+std::string ProgramFolder() {
+  char self[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return std::string();
+  std::string folder(self, static_cast<size_t>(length));
+  folder.erase(folder.rfind('/') + 1);
+  return folder;
+}
+
+std::optional<std::string> RootFolder(std::string_view root,
+                                      std::string_view home) {
+  bool fromHome = root == "~" || root.substr(0, 2) == "~/";
+  if (!fromHome) return std::string(root);
+  if (home.empty()) return std::nullopt;
+  std::string folder(home);
+  folder += root.substr(1);
+  return folder;
 }

@@ -3,6 +3,7 @@
 #ifndef PELLORY_HOST_TEXT_H
 #define PELLORY_HOST_TEXT_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,17 @@ std::u32string CodePointsFromUtf16(std::u16string_view text);
 
 // Encodes code points as UTF-8.
 std::string Utf8FromCodePoints(std::u32string_view text);
+
+// The folder the running program lies in, ending in a slash; empty when it
+// cannot be known.
+std::string ProgramFolder();
+
+// The host folder standing for the device's root: root as configured, where
+// a leading "~" (alone or before a slash) stands for home, the home folder of
+// the user running the program. None when root needs a home and home is
+// empty: there is then no folder to write in.
+std::optional<std::string> RootFolder(std::string_view root,
+                                      std::string_view home);
 
 // Maps a device path such as "\A\B.ret" onto the host: each backslash
 // becomes a slash and root goes in front ("" keeps it at the file system's
