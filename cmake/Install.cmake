@@ -59,6 +59,9 @@ endwhile()
 set(CPACK_PACKAGE_NAME pellory)
 set(CPACK_PACKAGE_VENDOR ${PELLORY_VENDOR})
 set(CPACK_PACKAGE_CONTACT "${PELLORY_VENDOR} <${PELLORY_CONTACT}>")
+# Each package's description opens with its own summary; CPack puts the
+# project's in front of it unless the summary is left at CPack's default.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL program)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME pellory)

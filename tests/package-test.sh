@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks what is shipped: an install moved to another folder still finds its
-# desktop box module (the dialog shows under a virtual display), the Debian
-# package builds and lintian finds no errors in it, and each Windows zip holds
-# the program, the README and the licence.
+# desktop box module (the dialog shows under a virtual display) and its
+# translations; the two Debian packages build, split as users need them
+# (nothing graphical in pellory), carry the change log, and lintian finds no
+# error or warning in them, pedantic tags included; and each Windows zip
+# holds the program, the README and the licence.
 #   tests/package-test.sh [WINDOWS-BUILD ...]
 # Needs the package build (cmake --preset package && cmake --build --preset
 # package) and the named Windows builds.
@@ -48,11 +50,38 @@ wait "$program" || status=$?
 [ "$status" -eq 0 ] || fail "the moved install ended with $status"
 echo "moved install: dialog shown and dismissed"
 
-# The Debian package, as lintian sees it.
-(cd build/package && cpack -G DEB >/dev/null)
-deb=$(ls build/package/pellory_*.deb)
-lintian --fail-on error --info "$deb"
-echo "$deb: lintian finds no errors"
+# Its own words in German, from the catalogues installed beside it.
+localedef -i de_DE -f UTF-8 "$scratch/de_DE.UTF-8"
+status=0
+env -u DISPLAY LOCPATH="$scratch" LC_ALL=de_DE.UTF-8 setsid \
+  "$scratch/moved/bin/pellory" Hallo </dev/null >/dev/null 2>"$scratch/errors" ||
+  status=$?
+grep -q 'nichts wurde best' "$scratch/errors" ||
+  fail "no German line from the moved install: $(cat "$scratch/errors")"
+[ "$status" -eq 1 ] || fail "with nowhere to show the box it ended with $status"
+echo "moved install: $(cat "$scratch/errors")"
+
+# The Debian packages, as tools/package.sh makes them and lintian sees them.
+tools/package.sh >/dev/null
+program=$(ls build/package/pellory_*.deb)
+desktop=$(ls build/package/pellory-gtk_*.deb)
+version=$(dpkg-deb -f "$program" Version)
+dpkg-deb -f "$program" Depends | grep -Eq 'gtk|gdk|libx11|cairo|pango|glib' &&
+  fail "pellory depends on graphical libraries: $(dpkg-deb -f "$program" Depends)"
+[ "$(dpkg-deb -f "$program" Recommends)" = pellory-gtk ] ||
+  fail "pellory does not recommend pellory-gtk"
+dpkg-deb -f "$desktop" Depends | grep -q "pellory (= $version)" ||
+  fail "pellory-gtk does not depend on pellory $version"
+dpkg-deb -c "$program" | grep -q 'usr/share/locale/de/LC_MESSAGES/pellory.mo' ||
+  fail "pellory lacks the German translation"
+dpkg-deb -c "$program" | grep -q 'pellory-gtk-box.so' &&
+  fail "pellory holds the desktop box"
+dpkg-deb -x "$program" "$scratch/unpacked"
+zcat "$scratch/unpacked/usr/share/doc/pellory/changelog.gz" |
+  grep -q "^pellory ($version) unstable" ||
+  fail "the change log has no entry for $version"
+lintian --pedantic --fail-on error,warning,pedantic --info "$program" "$desktop"
+echo "$program $desktop: lintian finds no error, warning or pedantic tag"
 
 # Each Windows build's zip.
 for build in "$@"; do

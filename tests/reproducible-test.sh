@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Two clean builds of the same sources, in folders of different names and
 # depths, must give the same bytes: both Windows programs, their zips and the
-# Debian package. Time stamps come from SOURCE_DATE_EPOCH, or from the last
+# two Debian packages. Time stamps come from SOURCE_DATE_EPOCH, or from the last
 # commit when it is not set.
 #   tests/reproducible-test.sh [--skip-windows]
 set -euo pipefail
@@ -26,7 +26,7 @@ build "$scratch/a/second/build"
 
 differ=0
 for preset in "${presets[@]}"; do
-  for file in pellory.exe pellory-*.zip pellory_*.deb; do
+  for file in pellory.exe pellory-*.zip pellory_*.deb pellory-gtk_*.deb; do
     for first in "$scratch/one/$preset"/$file; do
       [ -e "$first" ] || continue
       second="$scratch/a/second/build/$preset/${first##*/}"
