@@ -17,15 +17,30 @@ if(TARGET pellory_gtk_box)
   list(APPEND doc_dirs desktop ${CMAKE_INSTALL_DATAROOTDIR}/doc/pellory-gtk)
 endif()
 
-# Where the installed program writes, as the manual page tells it.
-if(RETURN_FILE_ROOT STREQUAL "")
-  set(PELLORY_RETURN_FILE "/IPSM/Halvren Plus/Vintrel.ret")
+# Where the installed program writes, as the manual page tells it, and as
+# its examples name it in the shell.
+if(RETURN_FILE_ROOT MATCHES "^~(.*)")
+  set(shell_root "$HOME${CMAKE_MATCH_1}")
+  set(PELLORY_RETURN_FILE_HOME_MAN ", in the home folder of the user who runs \
+pellory as the password database names it (HOME does not change it)")
+  set(PELLORY_ROOT_MAN "the user's home folder")
 else()
-  set(PELLORY_RETURN_FILE "${RETURN_FILE_ROOT}/IPSM/Halvren Plus/Vintrel.ret")
+  set(shell_root "${RETURN_FILE_ROOT}")
+  set(PELLORY_RETURN_FILE_HOME_MAN "")
+  if(RETURN_FILE_ROOT STREQUAL "")
+    set(PELLORY_ROOT_MAN "the file system's root")
+  else()
+    set(PELLORY_ROOT_MAN "\\fI${RETURN_FILE_ROOT}\\fR")
+  endif()
 endif()
-string(REPLACE "-" "\\-" PELLORY_RETURN_FILE_MAN "${PELLORY_RETURN_FILE}")
-string(REGEX REPLACE "/Vintrel.ret$" "" PELLORY_RETURN_FOLDER
-  "${PELLORY_RETURN_FILE}")
+set(PELLORY_RETURN_FOLDER_SHELL "${shell_root}/IPSM/Halvren Plus")
+set(PELLORY_RETURN_FILE_SHELL "${PELLORY_RETURN_FOLDER_SHELL}/Vintrel.ret")
+string(REGEX REPLACE "^\\$HOME" "~" PELLORY_RETURN_FILE_MAN
+  "${PELLORY_RETURN_FILE_SHELL}")
+foreach(name PELLORY_RETURN_FILE_MAN PELLORY_ROOT_MAN
+    PELLORY_RETURN_FOLDER_SHELL PELLORY_RETURN_FILE_SHELL)
+  string(REPLACE "-" "\\-" ${name} "${${name}}")
+endforeach()
 
 # Manual page and Debian change log, compressed as Debian installs them.
 configure_file(doc/pellory.1.in pellory.1 @ONLY)

@@ -56,7 +56,7 @@ need_packages() {
 need_packages cmake g++ pkg-config libgtest-dev googletest libgtk-3-dev xvfb \
   xdotool x11-utils xclip imagemagick tesseract-ocr tesseract-ocr-eng \
   fonts-dejavu-core clang clang-tidy cppcheck libclang-rt-14-dev \
-  g++-arm-linux-gnueabi qemu-user lintian dpkg-dev
+  g++-arm-linux-gnueabi qemu-user lintian dpkg-dev gettext file
 # The desktop box under Wayland and through assistive technology, and in
 # Spanish: a headless compositor, a session bus with the accessibility bus
 # and GTK's bridge to it, the AT-SPI client, and the locale sources.

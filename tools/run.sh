@@ -3,13 +3,13 @@
 # runtime would, then prints its exit code and the return file it wrote.
 #   tools/run.sh TEXT...
 # Installs the Debian packages the build needs when they are missing (as
-# root): a compiler and CMake, and GTK 3 for the desktop box when a display
-# is named. The return file goes below build/run/device, not the machine's
+# root): a compiler, CMake and gettext, and GTK 3 for the desktop box when a
+# display is named. The return file goes below build/run/device, not the machine's
 # root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake make g++ pkg-config)
+packages=(cmake make g++ pkg-config gettext)
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   packages+=(libgtk-3-dev)
 fi
