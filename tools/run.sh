@@ -4,8 +4,8 @@
 #   tools/run.sh TEXT...
 # Installs the Debian packages the build needs when they are missing (as
 # root): a compiler, CMake and gettext, and GTK 3 for the desktop box when a
-# display is named. The return file goes below build/run/device, not the machine's
-# root.
+# display is named. The return file goes below build/run/device, not the
+# machine's root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
