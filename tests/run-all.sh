@@ -29,27 +29,7 @@ stages=0
 stage() { printf '\n=== %s\n' "$*"; }
 passed() { stages=$((stages + 1)); }
 
-# Installs the named Debian packages that are not installed yet.
-apt_updated=
-need_packages() {
-  local missing=()
-  for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' ||
-      missing+=("$package")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "missing packages: ${missing[*]}; run as root, or install them" >&2
-    return 1
-  fi
-  echo "installing ${missing[*]}"
-  if [ -z "$apt_updated" ]; then
-    apt-get update -qq
-    apt_updated=1
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
-}
+. tools/need-packages.sh
 
 # The host build: its GTK 3 desktop box, and what the tests drive it with;
 # the ARM build and its emulator.

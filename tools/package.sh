@@ -14,19 +14,8 @@ fail() { echo "package.sh: $*" >&2; exit 1; }
 # dpkg-dev works out the dependencies (dpkg-shlibdeps), file tells CPack
 # which files are programs, gettext compiles the translations.
 packages=(cmake make g++ pkg-config libgtk-3-dev gettext dpkg-dev file)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' ||
-    missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  [ "$(id -u)" -eq 0 ] ||
-    fail "missing packages: ${missing[*]}; run as root, or install them"
-  echo "installing ${missing[*]}" >&2
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-    --no-install-recommends "${missing[@]}" >/dev/null
-fi
+. tools/need-packages.sh
+need_packages "${packages[@]}" || exit 1
 
 cmake --preset package >/dev/null
 cmake --build --preset package >/dev/null

@@ -13,21 +13,8 @@ packages=(cmake make g++ pkg-config gettext)
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   packages+=(libgtk-3-dev)
 fi
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' ||
-    missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "missing packages: ${missing[*]}; run as root, or install them" >&2
-    exit 2
-  fi
-  echo "installing ${missing[*]}" >&2
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-    --no-install-recommends "${missing[@]}" >/dev/null
-fi
+. tools/need-packages.sh
+need_packages "${packages[@]}" || exit 2
 
 cmake --preset run >/dev/null
 cmake --build --preset run --target pellory >/dev/null
