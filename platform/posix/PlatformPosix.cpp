@@ -7,7 +7,9 @@
 
 #include <initializer_list>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CString.h"

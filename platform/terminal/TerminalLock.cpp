@@ -74,10 +74,6 @@ struct flock WholeFile() {
   return whole;
 }
 
-}  // namespace
-
-namespace {
-
 // The line a waiting box writes, in the user's language; in English when
 // memory is too short to translate it, since the turn is taken before the
 // box can end a run for want of memory.
@@ -85,17 +81,17 @@ void SayWaiting(int fd) {
   static constexpr const char* kWaiting =
       N_("pellory: another box on this terminal is being answered; this one "
          "comes next");
-  std::string line;
   try {
-    line = TerminalCharset::FromEnvironment().Encode(TranslatedText(kWaiting));
-    line += "\r\n";
+    std::string line =
+        TerminalCharset::FromEnvironment().Encode(TranslatedText(kWaiting)) +
+        "\r\n";
+    ssize_t ignored = write(fd, line.data(), line.size());
+    (void)ignored;
   } catch (const std::bad_alloc&) {
-    line.clear();
+    ssize_t ignored = write(fd, kWaiting, strlen(kWaiting));
+    ignored = write(fd, "\r\n", 2);
+    (void)ignored;
   }
-  ssize_t ignored = line.empty() ? write(fd, kWaiting, strlen(kWaiting)) +
-                                       write(fd, "\r\n", 2)
-                                 : write(fd, line.data(), line.size());
-  (void)ignored;
 }
 
 }  // namespace
