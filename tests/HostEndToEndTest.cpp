@@ -86,7 +86,16 @@ class TerminalRun {
     struct winsize size = {options.rows, options.columns, 0, 0};
     int jobPid[2] = {-1, -1};
     if (options.asJob && pipe(jobPid) != 0) abort();
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    // The modes the terminal starts with, known before the program can
+    // change them: read back after the fork, they may already be the box's.
+    int probeMaster = -1, probeSlave = -1;
+    if (openpty(&probeMaster, &probeSlave, nullptr, nullptr, &size) != 0 ||
+        tcgetattr(probeSlave, &before_) != 0) {
+      abort();
+    }
+    close(probeSlave);
+    close(probeMaster);
+    pid_ = forkpty(&master_, nullptr, &before_, &size);
     if (pid_ == 0) {
       if (!options.typedAhead.empty()) {
         // Until what the test typed has reached the terminal's input.
@@ -132,7 +141,6 @@ class TerminalRun {
       }
       close(jobPid[0]);
     }
-    tcgetattr(master_, &before_);
   }
   ~TerminalRun() {
     if (master_ >= 0) close(master_);
@@ -420,6 +428,14 @@ TEST_F(HostEndToEndTest, HeldKeysAndTypingThatRunsOnAcknowledgeNothing) {
     first.insert(first.end(), rest.begin(), rest.end());
     return first;
   };
+  // A key that went down 50 ms before the box appeared, repeating after
+  // delayMs at perSecond until three seconds in.
+  auto heldFromBefore = [&](int delayMs, int perSecond) {
+    int interval = 1000 / perSecond;
+    int count = (3000 - (delayMs - 50)) / interval + 1;
+    return then({{"", delayMs - 50}},
+                every(std::string(static_cast<size_t>(count), '\r'), interval));
+  };
   struct Row {
     const char* name;
     std::vector<Write> writes;  // from when the box appears
@@ -431,6 +447,18 @@ TEST_F(HostEndToEndTest, HeldKeysAndTypingThatRunsOnAcknowledgeNothing) {
       // Pressed as the box appeared, first repeat a second later.
       {"Enter held, 1000 ms repeat delay",
        then({{"\r", 1000}}, every(std::string(25, '\r'), 40))},
+      // Held since before the box appeared (50 ms before), under the slow
+      // repeat settings desktops offer: the first repeat after the delay,
+      // then at the rate, for three seconds. Slower than 2.5 a second a
+      // repeat cannot be told from a person pressing every 0.48 s or more.
+      {"Enter held, 1000 ms delay, 3 a second", heldFromBefore(1000, 3)},
+      {"Enter held, 800 ms delay, 4 a second", heldFromBefore(800, 4)},
+      {"Enter held, 660 ms delay, 5 a second", heldFromBefore(660, 5)},
+      {"Enter held, 250 ms delay, 30 a second", heldFromBefore(250, 30)},
+      {"Enter held, 1000 ms delay, 10 a second", heldFromBefore(1000, 10)},
+      // Pressed as the box appeared, held over it.
+      {"Enter held from the box's start, 1000 ms delay, 3 a second",
+       then({{"\r", 1000}}, every(std::string(7, '\r'), 333))},
       // The link stalls for a second while the key repeats; what was held
       // back comes in one read.
       {"Enter held across a stalled link",
@@ -449,8 +477,12 @@ TEST_F(HostEndToEndTest, HeldKeysAndTypingThatRunsOnAcknowledgeNothing) {
     }
     EXPECT_TRUE(run.StillRunningAfter(300));
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
-    size_t seen = run.screen().size();
-    ASSERT_TRUE(run.WaitFor(kArmedButton, seen)) << run.screen();
+    // Armed again once the key has stopped: drawn so after it was last
+    // drawn faint.
+    size_t faint = run.screen().rfind("\x1b[2m< OK >");
+    ASSERT_TRUE(run.WaitFor(kArmedButton,
+                            faint == std::string::npos ? 0 : faint))
+        << run.screen();
     run.Type("\r");
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
@@ -844,6 +876,82 @@ TEST_F(HostEndToEndTest, CtrlZWhereNothingCanContinueItIsIgnored) {
   run.Type("\r");
   EXPECT_EQ(run.Finish(), 0);
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
+}
+
+// Where the terminal reports focus (xterm, kitty, tmux with focus-events
+// on), a box whose window or pane the user has left takes no answer, and
+// one brought back into view arms anew: the key that switched to it, or a
+// key right after, answers nothing. Focus reporting goes back as it was.
+TEST_F(HostEndToEndTest, ABoxOutOfFocusTakesNoAnswerAndArmsAnewInFocus) {
+  struct Row {
+    const char* name;
+    const char* reply;  // the terminal's word on focus reporting
+    const char* leftAs;
+  };
+  const Row rows[] = {
+      {"reporting was off", "\x1b[?1004;2$y", "\x1b[?1004l"},
+      {"reporting was on", "\x1b[?1004;1$y", "\x1b[?1004h"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFileBytes(ReturnFilePath(), kEarlier);
+    TerminalRun run({"Hello"});
+    ASSERT_TRUE(run.WaitFor("\x1b[?1004h")) << run.screen();
+    run.Type(row.reply);
+    ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+    size_t seen = run.screen().size();
+    run.Type("\x1b[O");  // another window or pane is shown
+    ASSERT_TRUE(run.WaitFor("\x1b[2m< OK >", seen)) << run.screen();
+    usleep(900000);
+    run.Type("\r");
+    EXPECT_TRUE(run.StillRunningAfter(600));
+    usleep(kAfterAPress);
+    seen = run.screen().size();
+    run.Type("\x1b[I");  // back: tmux's C-b 2, a window raised
+    usleep(150000);
+    run.Type("\r");
+    EXPECT_TRUE(run.StillRunningAfter(600));
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+    ASSERT_TRUE(run.WaitFor(kArmedButton, seen)) << run.screen();
+    run.Type("\r");
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
+    const std::string& screen = run.screen();
+    size_t leaving = screen.rfind("\x1b[?1049l");
+    ASSERT_NE(leaving, std::string::npos);
+    EXPECT_EQ(screen.rfind("\x1b[?1004", leaving),
+              screen.rfind(row.leftAs, leaving))
+        << screen;
+  }
+}
+
+// Telnet sends Enter as CR NUL or CR LF, and serial terminal programs may
+// send CR LF: each is one Enter, on a full terminal and in line mode alike.
+TEST_F(HostEndToEndTest, EnterAsCrLfOrCrNulAnswers) {
+  struct Row {
+    const char* term;
+    std::string enter;
+  };
+  const Row rows[] = {
+      {"xterm", "\r\n"},
+      {"xterm", std::string("\r\0", 2)},
+      {"dumb", "\r\n"},
+      {"dumb", std::string("\r\0", 2)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.term) +
+                 (row.enter[1] == '\n' ? " CR LF" : " CR NUL"));
+    WriteFileBytes(ReturnFilePath(), kEarlier);
+    RunOptions options;
+    options.environment = {{"TERM", row.term}};
+    TerminalRun run({"Hello"}, options);
+    ASSERT_TRUE(run.WaitFor(std::string(row.term) == "dumb" ? "Press Enter"
+                                                            : kArmedButton))
+        << run.screen();
+    run.Type(row.enter);
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
+  }
 }
 
 // Terminals that cannot place the cursor get plain lines and a prompt.

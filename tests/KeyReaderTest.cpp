@@ -80,6 +80,13 @@ TEST(KeyReader, OnlyEnterSpaceAndALoneEscapeAcknowledge) {
        {{0, "\x1b\r\x1b "}},
        {K::kOther, K::kOther}},
       {"escape twice", {{0, "\x1b\x1b"}}, {K::kOther}},
+      // Telnet's Enter, and a serial terminal's set to send a line end.
+      {"CR LF and CR NUL, one Enter each",
+       {{0, "\r\n"}, {300, std::string("\r\0", 2)}, {600, "\r\n\r\n"}},
+       {K::kEnter, K::kEnter, K::kEnter, K::kEnter}},
+      {"CR, then LF in a later read",
+       {{0, "\r"}, {5, "\n"}},
+       {K::kEnter, K::kEnter}},
       {"Alt with an arrow key", {{0, "\x1b\x1b[A"}}, {K::kOther}},
       {"malformed sequence swallows its Enter", {{0, "\x1b[1\r"}}, {K::kOther}},
       {"terminal answer",
@@ -201,6 +208,9 @@ TEST(KeyReader, KeysInEveryKeyboardModeAndTheirEvents) {
       {"\x1b[?11u", K::kReply, E::kPress},
       {"\x1b[>4;2m", K::kReply, E::kPress},
       {"\x1b[?66;1$y", K::kReply, E::kPress},
+      {"\x1b[?1004;2$y", K::kReply, E::kPress},
+      {"\x1b[I", K::kFocusIn, E::kPress},
+      {"\x1b[O", K::kFocusOut, E::kPress},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.bytes);
@@ -213,9 +223,15 @@ TEST(KeyReader, KeysInEveryKeyboardModeAndTheirEvents) {
   }
   KeyReader reader;
   EXPECT_FALSE(reader.ReportsEvents());
-  reader.Feed("\x1b[?1u", 0);
-  EXPECT_EQ(reader.Next(0), Key::kReply);
-  EXPECT_FALSE(reader.ReportsEvents());
+  // Other answers of the same shape say nothing of key events: the keypad
+  // mode's, flags without 2.
+  for (const char* reply :
+       {"\x1b[?1u", "\x1b[?9u", "\x1b[?66;2$y", "\x1b[?2;2$y"}) {
+    SCOPED_TRACE(reply);
+    reader.Feed(reply, 0);
+    EXPECT_EQ(reader.Next(0), Key::kReply);
+    EXPECT_FALSE(reader.ReportsEvents());
+  }
   reader.Feed("\x1b[?11u", 0);
   EXPECT_EQ(reader.Next(0), Key::kReply);
   EXPECT_TRUE(reader.ReportsEvents());

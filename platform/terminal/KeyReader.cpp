@@ -134,6 +134,8 @@ Key KeyOfSequence(std::string_view sequence, KeyEvent* event) {
   if (sequence[1] == 'O') {
     if (final == 'M') return Key::kEnter;  // keypad Enter, application mode
   }
+  if (sequence == "\x1b[I") return Key::kFocusIn;
+  if (sequence == "\x1b[O") return Key::kFocusOut;
   std::vector<std::vector<long>> parameters;
   if (sequence[1] == '[') {
     char first = sequence[2];
@@ -157,9 +159,8 @@ Key KeyOfSequence(std::string_view sequence, KeyEvent* event) {
       if (kind == 3) *event = KeyEvent::kRelease;
     }
   }
-  long modifiers = parameters.size() >= 2 && parameters[1][0] > 0
-                       ? parameters[1][0] - 1
-                       : 0;
+  long modifiers =
+      parameters.size() >= 2 && parameters[1][0] > 0 ? parameters[1][0] - 1 : 0;
   if (sequence[1] == '[' && final == 'u') {
     return KeyOfCode(parameters[0][0], modifiers);
   }
@@ -246,7 +247,9 @@ Key KeyReader::Next(Milliseconds now, KeyEvent* event) {
 
   char first = pending_[0];
   if (first != kEsc) {
-    pending_.erase(0, 1);
+    bool lineEnd = first == '\r' && pending_.size() >= 2 &&
+                   (pending_[1] == '\n' || pending_[1] == '\0');
+    pending_.erase(0, lineEnd ? 2 : 1);
     if (first == '\r' || first == '\n') return Key::kEnter;
     if (first == ' ') return Key::kSpace;
     if (first == 'k') return Key::kUp;

@@ -12,6 +12,9 @@
 // of CSI, SS3, DCS, OSC and the other string introducers count as their ESC
 // forms: raw bytes outside UTF-8, their two-byte encodings in UTF-8.
 //
+// Enter comes as CR, or as CR LF or CR NUL in one read (telnet, and serial
+// terminal programs set to send a line end): each is one Enter.
+//
 // Keys come in whichever encoding a terminal was left in: the legacy bytes,
 // application keypad (ESC O M for keypad Enter), xterm's modifyOtherKeys
 // (ESC [ 27 ; 5 ; 99 ~ for Ctrl-C) and the kitty keyboard protocol
@@ -36,6 +39,8 @@ enum class Key {
   kEnd,
   kInterrupt,  // Ctrl-C sent as a key rather than as a signal
   kReply,      // the terminal's answer to a query: no key at all
+  kFocusIn,    // the terminal's window or pane has gained the focus
+  kFocusOut,   // and lost it (focus reporting, mode 1004): no keys
   kOther,      // any other key, escape sequence or pasted text
 };
 

@@ -31,19 +31,32 @@ namespace {
 // braille displays to follow; and turns off every mouse mode an earlier
 // program may have left on. The box needs no mouse: it leaves clicks to the
 // terminal, which can then select and copy the text as usual. Terminals
-// ignore the queries and settings they do not know.
+// ignore the queries and settings they do not know. Last, it asks whether
+// the terminal reports focus (mode 1004), then turns that on: a box in a
+// window or tmux pane the user cannot see takes no answer.
 constexpr const char* kEnterScreen =
     "\x1b[?1049h\x1b[>11u\x1b[?u\x1b[?4m\x1b[?66$p\x1b[>4m\x1b>"
     "\x1b[?2004h\x1b[?25h"
     "\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l"
-    "\x1b[?1015l";
+    "\x1b[?1015l\x1b[?1004$p\x1b[?1004h";
 constexpr const char* kLeaveScreen =
     "\x1b[<u\x1b[?2004l\x1b[0m\x1b[?25h\x1b[?1049l";
 
 // How long an answer waits for the key's next repeat, on a terminal that
 // does not say which keys are repeats: longer than the slowest auto-repeat
-// interval (10 a second), short enough to feel immediate.
+// interval of keyboards as they come (10 a second), short enough to feel
+// immediate.
 constexpr Milliseconds kRepeatWait = 120;
+// A key held down repeats first up to kLongestRepeatDelay after it went
+// down (the longest delay keyboard settings offer, and what a terminal adds
+// on its way), then at intervals a user may slow down to 400 ms (2.5 a
+// second). The box sees the key go down unless that was before it came on
+// screen. So a press that comes within kLongestRepeatDelay of the box
+// coming on screen, or of the key before it, may be such a first repeat,
+// and waits kSlowRepeatWait for the next; other presses need not, since a
+// held key's later repeats come sooner than kPressGap.
+constexpr Milliseconds kLongestRepeatDelay = 1100;
+constexpr Milliseconds kSlowRepeatWait = 420;
 
 // A terminal's answer about a setting the box changed: what puts it back.
 void NoteReply(const std::string& reply, Terminal& terminal) {
@@ -55,6 +68,10 @@ void NoteReply(const std::string& reply, Terminal& terminal) {
   }
   // The keypad (DECNKM, mode 66): ESC [ ? 66 ; 1 $ y when it was set.
   if (reply == "\x1b[?66;1$y") terminal.SetRestore(Terminal::kKeypad, "\x1b=");
+  // Focus reporting, when it was on: left on.
+  if (reply == "\x1b[?1004;1$y") {
+    terminal.SetRestore(Terminal::kFocusEvents, "\x1b[?1004h");
+  }
 }
 
 // Ends the box as Ctrl-C on the terminal would, for a terminal that sent it
@@ -113,17 +130,29 @@ TerminalBoxResult RunBox(Terminal& terminal, std::u16string_view text,
       return TerminalBoxResult::kBackground;
   }
 
+  // Focus reporting is turned off again on leaving, unless the terminal
+  // says it was on.
+  if (screenMode) terminal.SetRestore(Terminal::kFocusEvents, "\x1b[?1004l");
+
   // The box arms each time it comes (back) on screen able to take an
   // answer; until then its button is drawn faint, or in line mode the
-  // prompt is not yet written. again: it comes back, and arms anew.
+  // prompt is not yet written. again: it comes back, and arms anew. Where
+  // the terminal reports focus, a box whose window has lost it is not on
+  // screen for the user.
   Arming arming(armingDelay, armingDelay == 0 ? 0 : kPressGap);
   bool drawnArmed = false;
+  bool focusLost = false;
+  Milliseconds shownAt = MonotonicNow();
+  auto show = [&] {
+    arming.Shown(Now());
+    shownAt = MonotonicNow();
+  };
   auto draw = [&](bool again) {
     if (again) arming.Hidden();
     if (!screenMode) {
       if (again) {
         terminal.Write(LineModeBox(shownText, shownCaption, charset));
-        arming.Shown(Now());
+        show();
         drawnArmed = false;
       } else if (!drawnArmed && arming.IsArmed(Now())) {
         terminal.Write(LineModePrompt(charset));
@@ -136,10 +165,10 @@ TerminalBoxResult RunBox(Terminal& terminal, std::u16string_view text,
     drawnArmed = arming.IsArmed(Now());
     BoxDrawing drawing = view.Draw(rows, columns, drawnArmed);
     terminal.Write(drawing.bytes);
-    if (!drawing.showsButton) {
+    if (!drawing.showsButton || focusLost) {
       arming.Hidden();
     } else if (arming.UntilArmed(Now()) < 0) {
-      arming.Shown(Now());
+      show();
     }
   };
   draw(true);
@@ -148,6 +177,8 @@ TerminalBoxResult RunBox(Terminal& terminal, std::u16string_view text,
   std::string input;
   // An answer waiting to be told from a held key's repeat: -1 when none.
   Milliseconds answerAt = -1;
+  Milliseconds answerWait = 0;
+  Milliseconds lastKeyAt = shownAt;
   while (true) {
     bool moved = false;
     KeyEvent event;
@@ -164,7 +195,19 @@ TerminalBoxResult RunBox(Terminal& terminal, std::u16string_view text,
         answerAt = -1;
         break;
       }
+      if (key == Key::kFocusIn || key == Key::kFocusOut) {
+        // Back in view it arms anew, so the key that brought it there (a
+        // tmux window switched to, a window raised) answers nothing.
+        focusLost = key == Key::kFocusOut;
+        arming.Hidden();
+        answerAt = -1;
+        moved = true;
+        continue;
+      }
       if (event == KeyEvent::kRelease) continue;
+      Milliseconds now = MonotonicNow();
+      Milliseconds quiet = now - std::max(shownAt, lastKeyAt);
+      lastKeyAt = now;
       // Any key while an answer waits was its repeat, or a burst's.
       answerAt = -1;
       bool taken = arming.Press(Now(), event == KeyEvent::kRepeat);
@@ -172,15 +215,19 @@ TerminalBoxResult RunBox(Terminal& terminal, std::u16string_view text,
           screenMode
               ? key == Key::kEnter || key == Key::kSpace || key == Key::kEscape
               : key == Key::kEnter;
-      if (acknowledges && taken) answerAt = MonotonicNow();
+      if (acknowledges && taken) {
+        answerAt = now;
+        // A terminal that reports key events has said this was no repeat.
+        answerWait = keys.ReportsEvents()          ? 0
+                     : quiet < kLongestRepeatDelay ? kSlowRepeatWait
+                                                   : kRepeatWait;
+      }
       // Scrolling answers nothing, so it needs no arming.
-      int delta = screenMode && arming.IsShown() ? ScrollDelta(key, view.Page())
-                                                 : 0;
+      int delta =
+          screenMode && arming.IsShown() ? ScrollDelta(key, view.Page()) : 0;
       if (delta != 0) moved |= view.Scroll(delta);
     }
-    // A terminal that reports key events has said this was no repeat.
-    Milliseconds repeatWait = keys.ReportsEvents() ? 0 : kRepeatWait;
-    if (answerAt >= 0 && MonotonicNow() - answerAt >= repeatWait) {
+    if (answerAt >= 0 && MonotonicNow() - answerAt >= answerWait) {
       if (!screenMode) terminal.Write("\n");
       return TerminalBoxResult::kDismissed;
     }
@@ -195,7 +242,7 @@ TerminalBoxResult RunBox(Terminal& terminal, std::u16string_view text,
     }
     if (answerAt >= 0) {
       Milliseconds untilAnswer =
-          std::max<Milliseconds>(0, answerAt + repeatWait - MonotonicNow());
+          std::max<Milliseconds>(0, answerAt + answerWait - MonotonicNow());
       if (timeout < 0 || untilAnswer < timeout) timeout = untilAnswer;
     }
     switch (terminal.Wait(timeout, &input)) {
@@ -214,6 +261,8 @@ TerminalBoxResult RunBox(Terminal& terminal, std::u16string_view text,
         terminal.Resume();
         keys.Reset();
         answerAt = -1;
+        // No report comes of a focus that did not change meanwhile.
+        focusLost = false;
         draw(true);
         break;
       case TerminalEvent::kHungUp:

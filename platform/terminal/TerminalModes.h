@@ -58,7 +58,7 @@ class Terminal {
   // What the terminal said, in answer to the box's queries, of a setting
   // that enter changes: the bytes that put it back, written before leave
   // (at most kRestoreSize). One of each kind; allocates nothing.
-  enum Setting { kModifyOtherKeys, kKeypad, kSettings };
+  enum Setting { kModifyOtherKeys, kKeypad, kFocusEvents, kSettings };
   static constexpr size_t kRestoreSize = 16;
   void SetRestore(Setting setting, std::string_view bytes);
 
