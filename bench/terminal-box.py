@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Times the terminal box on a pseudo-terminal, as a user meets it: from the
 box appearing to its button showing it is armed, and from a deliberate Enter
-1 s after the box appeared to the program's exit; then the impatient user, who
+to the program's exit: 0.8 s after the box appeared, while a key held since
+before the box could still send its first repeat (the answer then waits for
+it longer), and 1.2 s after, once it could not; then the impatient user, who
 presses Enter 0.2 s after the box appeared and again every T s until it is
-answered (given up after 8 s). Figures only; nothing passes or fails.
+answered (given up after 8 s); then a key held down since 50 ms before the
+box appeared, at the repeat delays and rates keyboard settings offer, for 4 s.
+Figures only; nothing passes or fails.
   bench/terminal-box.py [N]      (default 21; needs build/host/pellory)
 """
 import os
@@ -64,14 +68,14 @@ def ended(pid, fd, timeout):
     return False
 
 
-def one_run(folder):
+def one_run(folder, after):
     pid, fd = start(folder)
     deadline = time.monotonic() + 10
     screen = read_until(fd, b"< OK >", b"", deadline)
     appeared = time.monotonic()
     screen = read_until(fd, ARMED, screen, deadline)
     armed = time.monotonic()
-    time.sleep(max(0.0, appeared + 1.0 - time.monotonic()))
+    time.sleep(max(0.0, appeared + after - time.monotonic()))
     pressed = time.monotonic()
     os.write(fd, b"\r")
     ended(pid, fd, 10)
@@ -101,19 +105,44 @@ def impatient_run(folder, every):
     return took if answered else None
 
 
+def held_key_run(folder, delay, per_second):
+    """Seconds from the box appearing to an answer taken from a key held
+    since 50 ms before, or None when the held key answered nothing in 4 s."""
+    pid, fd = start(folder)
+    read_until(fd, b"< OK >", b"", time.monotonic() + 10)
+    appeared = time.monotonic()
+    repeat = appeared + (delay - 50) / 1000.0
+    answered = False
+    while repeat < appeared + 4 and not answered:
+        answered = ended(pid, fd, max(0.0, repeat - time.monotonic()))
+        if not answered:
+            os.write(fd, b"\r")
+            repeat += 1.0 / per_second
+    answered = answered or ended(pid, fd, 0.5)
+    took = time.monotonic() - appeared
+    if not answered:
+        os.kill(pid, 9)
+        os.waitpid(pid, 0)
+    os.close(fd)
+    return took if answered else None
+
+
 def main():
     runs = int(sys.argv[1]) if len(sys.argv) > 1 else 21
     if not os.access(PROGRAM, os.X_OK):
         sys.exit("build the host program first: cmake --preset host && "
                  "cmake --build --preset host")
     with tempfile.TemporaryDirectory() as folder:
-        results = [one_run(folder) for _ in range(runs)]
+        early = [one_run(folder, 0.8) for _ in range(runs)]
+        results = [one_run(folder, 1.2) for _ in range(runs)]
     arming = statistics.median(r[0] for r in results)
     exiting = statistics.median(r[1] for r in results)
     print("terminal box, %d runs, medians" % runs)
     print("arming time as configured:            %4d ms" % configured_arming_ms())
     print("box appearing to button armed:        %6.1f ms" % arming)
-    print("Enter 1 s after appearing to exit:    %6.1f ms  (goal: under 150 ms)"
+    print("Enter 0.8 s after appearing to exit:  %6.1f ms"
+          % statistics.median(r[1] for r in early))
+    print("Enter 1.2 s after appearing to exit:  %6.1f ms  (goal: under 150 ms)"
           % exiting)
     print()
     print("the impatient user: Enter 0.2 s after the box appeared, then every T")
@@ -122,6 +151,16 @@ def main():
         for every in (0.3, 0.45, 0.5, 0.6, 0.65, 0.8, 1.0):
             took = impatient_run(folder, every)
             print("%-9s %s" % (every, "never (8 s)" if took is None
+                                else "%.2f" % took))
+    print()
+    print("a key held since before the box: delay (ms) / repeats a second")
+    print("held         answered after (s)")
+    with tempfile.TemporaryDirectory() as folder:
+        for delay, rate in ((1000, 3), (800, 4), (660, 2), (500, 2),
+                            (660, 5), (250, 30), (1000, 10)):
+            took = held_key_run(folder, delay, rate)
+            print("%-12s %s" % ("%d/%d" % (delay, rate),
+                                "never (4 s)" if took is None
                                 else "%.2f" % took))
 
 

@@ -156,7 +156,13 @@ class TerminalRun {
   bool WaitFor(const std::string& needle, size_t from = 0) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (screen_.find(needle, from) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline || Ended()) return false;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (Ended()) {
+        // What it wrote last may still be on its way.
+        while (ReadSome(0)) {
+        }
+        return screen_.find(needle, from) != std::string::npos;
+      }
       // While no process holds the terminal open, as between closing the
       // standard streams and opening /dev/tty, the master reads nothing.
       if (!ReadSome(50)) usleep(10000);
@@ -480,8 +486,8 @@ TEST_F(HostEndToEndTest, HeldKeysAndTypingThatRunsOnAcknowledgeNothing) {
     // Armed again once the key has stopped: drawn so after it was last
     // drawn faint.
     size_t faint = run.screen().rfind("\x1b[2m< OK >");
-    ASSERT_TRUE(run.WaitFor(kArmedButton,
-                            faint == std::string::npos ? 0 : faint))
+    ASSERT_TRUE(
+        run.WaitFor(kArmedButton, faint == std::string::npos ? 0 : faint))
         << run.screen();
     run.Type("\r");
     EXPECT_EQ(run.Finish(), 0);
@@ -671,6 +677,8 @@ TEST_F(HostEndToEndTest, ATerminalThatReportsKeyEventsTellsRepeatsForCertain) {
   ASSERT_TRUE(run.WaitFor("\x1b[?u")) << run.screen();
   run.Type("\x1b[?11u");  // the terminal's answer: flags 1, 2 and 8
   ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+  run.Type("\x1b[13;1:3u");  // a release alone is no press
+  EXPECT_TRUE(run.StillRunningAfter(400));
   run.Type("\x1b[13;1:2u");
   EXPECT_TRUE(run.StillRunningAfter(400));
   run.Type("\x1b[13;1:3u");  // released
@@ -842,11 +850,17 @@ TEST_F(HostEndToEndTest, StopAndContinueDrawAgainAndDiscardWhatWasTyped) {
     } else {
       run.Signal(stop);
     }
+    size_t beforeStop = run.screen().size();
     for (int i = 0; i < 200 && !run.Stopped(); ++i) usleep(10000);
     ASSERT_TRUE(run.Stopped());
     run.StillRunningAfter(100);  // what it drew before it stopped
     if (stop == SIGTSTP) {
       EXPECT_TRUE(run.ModesAsBefore());  // put back before it stopped
+      // The kitty flags popped and the shell's screen back.
+      size_t popped = run.screen().find("\x1b[<u", beforeStop);
+      EXPECT_NE(popped, std::string::npos) << run.screen();
+      EXPECT_NE(run.screen().find("\x1b[?1049l", beforeStop),
+                std::string::npos);
     }
     run.MakeCooked();
     run.Type("\r");
@@ -855,6 +869,8 @@ TEST_F(HostEndToEndTest, StopAndContinueDrawAgainAndDiscardWhatWasTyped) {
     run.Signal(SIGCONT);
     ASSERT_TRUE(run.WaitFor("< OK >", seen)) << run.screen();
     EXPECT_EQ(run.screen().find(kArmedButton, seen), std::string::npos);
+    EXPECT_NE(run.screen().find("\x1b[?1049h\x1b[>11u", seen),
+              std::string::npos);
     EXPECT_TRUE(run.KeysAreRaw());
     ASSERT_TRUE(run.WaitFor(kArmedButton, seen)) << run.screen();
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
@@ -952,6 +968,171 @@ TEST_F(HostEndToEndTest, EnterAsCrLfOrCrNulAnswers) {
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
   }
+}
+
+// The turn on a terminal goes to a box that can be drawn: one started in
+// the background of an interactive shell, or stopped with Ctrl-Z, holds
+// none, so the box in the foreground is drawn and answered at once, with no
+// line saying it waits; the stopped box takes its turn again on fg.
+TEST_F(HostEndToEndTest, ABoxThatCannotBeDrawnHoldsNoTurn) {
+  RunOptions background;
+  background.shellCommand =
+      "exec bash -c 'set -m; \"$PELLORY\" \"box A\" & sleep 1; "
+      "\"$PELLORY\" \"box B\"; echo \"B ended $?\"; kill -TERM %1; "
+      "kill -CONT %1; wait'";
+  {
+    TerminalRun run({}, background);
+    ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+    EXPECT_NE(run.screen().find("box B"), std::string::npos) << run.screen();
+    EXPECT_EQ(run.screen().find("\xE2\x94\x82 box A"), std::string::npos)
+        << run.screen();
+    run.Type("\r");
+    ASSERT_TRUE(run.WaitFor("B ended 0")) << run.screen();
+    run.Finish();
+    EXPECT_EQ(run.screen().find("comes next"), std::string::npos)
+        << run.screen();
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:box B\n");
+  }
+  RunOptions stopped;
+  stopped.shellCommand =
+      "exec bash -c 'set -m; \"$PELLORY\" \"box A\"; echo \"A stopped $?\"; "
+      "\"$PELLORY\" \"box B\"; echo \"B ended $?\"; fg; echo \"A ended $?\"'";
+  TerminalRun run({}, stopped);
+  ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+  run.Type("\x1a");  // Ctrl-Z
+  ASSERT_TRUE(run.WaitFor("A stopped 148")) << run.screen();
+  size_t seen = run.screen().size();
+  ASSERT_TRUE(run.WaitFor(kArmedButton, seen)) << run.screen();
+  EXPECT_NE(run.screen().find("box B", seen), std::string::npos);
+  run.Type("\r");
+  ASSERT_TRUE(run.WaitFor("B ended 0", seen)) << run.screen();
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:box B\n");
+  seen = run.screen().size();
+  ASSERT_TRUE(run.WaitFor(kArmedButton, seen)) << run.screen();
+  EXPECT_NE(run.screen().find("box A", seen), std::string::npos);
+  run.Type("\r");
+  ASSERT_TRUE(run.WaitFor("A ended 0", seen)) << run.screen();
+  run.Finish();
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:box A\n");
+  EXPECT_EQ(run.screen().find("comes next"), std::string::npos) << run.screen();
+}
+
+// A box that waits for its turn says so only where the box on screen can be
+// told to draw itself again over the line: one in another PID namespace
+// cannot, and its screen must not be left spoiled. Once the box on screen
+// has armed, it draws itself again over such a line.
+TEST_F(HostEndToEndTest, TheWaitingLineNeverSpoilsTheBoxOnScreen) {
+  {
+    RunOptions options;
+    options.shellCommand =
+        "\"$PELLORY\" 'box A' & sleep 1.2; \"$PELLORY\" 'box B'; wait";
+    TerminalRun run({}, options);
+    ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+    ASSERT_TRUE(run.WaitFor("comes next")) << run.screen();
+    size_t line = run.screen().find("comes next");
+    ASSERT_TRUE(run.WaitFor("\x1b[2J", line)) << run.screen();
+    ASSERT_TRUE(run.WaitFor("box A", line)) << run.screen();
+    run.Type("\r");
+    size_t seen = run.screen().size();
+    ASSERT_TRUE(run.WaitFor("box B", seen)) << run.screen();
+    ASSERT_TRUE(run.WaitFor(kArmedButton, seen)) << run.screen();
+    run.Type("\r");
+    EXPECT_EQ(run.Finish(), 0);
+  }
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "another PID namespace needs root";
+  }
+  RunOptions options;
+  options.shellCommand =
+      "\"$PELLORY\" 'box A' & sleep 1.2; "
+      "unshare --pid --fork --mount-proc \"$PELLORY\" 'box B'; wait";
+  TerminalRun run({}, options);
+  ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+  EXPECT_TRUE(run.StillRunningAfter(1500));
+  EXPECT_EQ(run.screen().find("comes next"), std::string::npos) << run.screen();
+  run.Type("\r");
+  ASSERT_TRUE(run.WaitFor("box B")) << run.screen();
+  size_t seen = run.screen().find("box B");
+  ASSERT_TRUE(run.WaitFor(kArmedButton, seen)) << run.screen();
+  run.Type("\r");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:box B\n");
+}
+
+// Another user's boxes on our terminal cannot open its device; they take
+// turns through the terminal their standard streams hold open.
+TEST_F(HostEndToEndTest, AnotherUsersBoxesOnOurTerminalTakeTurns) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user needs root";
+  RunOptions options = DroppingPrivileges();
+  options.shellCommand = "\"$PELLORY\" first & \"$PELLORY\" second; wait";
+  fs::permissions(ReturnFolder(), fs::perms::all, fs::perm_options::add);
+  TerminalRun run({}, options);
+  ASSERT_TRUE(run.WaitFor("comes next")) << run.screen();
+  for (int turn = 0; turn < 2; ++turn) {
+    SCOPED_TRACE(turn);
+    size_t seen = turn == 0 ? 0 : run.screen().size();
+    ASSERT_TRUE(run.WaitFor(kArmedButton, seen)) << run.screen();
+    std::string drawn = run.screen().substr(seen);
+    if (turn == 1) {
+      EXPECT_NE(drawn.find("first") == std::string::npos,
+                drawn.find("second") == std::string::npos)
+          << drawn;
+    }
+    run.Type("\r");
+    usleep(kAfterAPress);
+  }
+  EXPECT_EQ(run.Finish(), 0);
+}
+
+// The terminal's modes come back as the caller had them: a script's own raw
+// modes exactly as it set them, and after a box killed outright, the modes
+// the shell had before it.
+TEST_F(HostEndToEndTest, TheCallersModesComeBackExactly) {
+  struct Row {
+    const char* name;
+    std::string script;
+  };
+  const std::string before = (DeviceFolder() / "before").string();
+  const std::string after = (DeviceFolder() / "after").string();
+  const Row rows[] = {
+      {"a script's raw modes",
+       "stty -echo -icanon -iexten -icrnl -ixon; stty -g >'" + before +
+           "'; \"$PELLORY\" x; stty -g >'" + after + "'"},
+      {"after a killed box",
+       "stty -g >'" + before +
+           "'; \"$PELLORY\" killed & sleep 1; kill -KILL $!; "
+           "\"$PELLORY\" x; stty -g >'" +
+           after + "'"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove(before);
+    fs::remove(after);
+    RunOptions options;
+    options.shellCommand = row.script;
+    TerminalRun run({}, options);
+    ASSERT_TRUE(run.WaitFor("x ")) << run.screen();
+    ASSERT_TRUE(run.WaitFor(kArmedButton, run.screen().find("x ")))
+        << run.screen();
+    run.Type("\r");
+    EXPECT_EQ(run.Finish(), 0);
+    ASSERT_TRUE(ReadFileBytes(before).has_value());
+    EXPECT_EQ(ReadFileBytes(after), ReadFileBytes(before));
+  }
+}
+
+// Ctrl-C in the key forms a terminal was left in interrupts as the
+// terminal's own Ctrl-C would: the script running boxes ends too.
+TEST_F(HostEndToEndTest, CtrlCAsAKeyEndsTheScriptAroundTheBox) {
+  RunOptions options;
+  options.shellCommand =
+      "for i in 1 2; do \"$PELLORY\" \"box $i\"; echo \"after $i\"; done";
+  TerminalRun run({}, options);
+  ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+  run.Type("\x1b[99;5u");  // kitty's Ctrl-C
+  EXPECT_EQ(run.Finish(), 1000 + SIGINT);
+  EXPECT_EQ(run.screen().find("after 1"), std::string::npos) << run.screen();
+  EXPECT_EQ(run.screen().find("box 2"), std::string::npos) << run.screen();
 }
 
 // Terminals that cannot place the cursor get plain lines and a prompt.

@@ -139,6 +139,7 @@ namespace {
 long MillisecondsToLock(int fd) {
   auto start = std::chrono::steady_clock::now();
   TerminalLock lock(fd);
+  lock.Take();
   return static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(
           std::chrono::steady_clock::now() - start)
@@ -153,6 +154,7 @@ pid_t HoldInAnotherProcess(int fd, useconds_t microseconds, bool killed) {
   pid_t holder = fork();
   if (holder == 0) {
     TerminalLock lock(fd);
+    lock.Take();
     if (write(ready[1], "x", 1) != 1) _exit(1);
     usleep(microseconds);
     if (killed) kill(getpid(), SIGKILL);

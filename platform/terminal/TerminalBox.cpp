@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "Arming.h"
@@ -110,8 +111,30 @@ int ScrollDelta(Key key, int page) {
 
 unsigned long Now() { return static_cast<unsigned long>(MonotonicNow()); }
 
-TerminalBoxResult RunBox(Terminal& terminal, std::u16string_view text,
-                         std::u16string_view caption, long armingDelay) {
+// Back from a stop: once in the foreground, waits for the turn that a box
+// started meanwhile may have taken, reading nothing; stopped again or ended
+// meanwhile, as any program would be.
+void AwaitTurnAgain(Terminal& terminal, TerminalLock& lock) {
+  bool said = false;
+  while (true) {
+    if (terminal.AwaitForeground() != TerminalEntry::kEntered) return;
+    if (lock.TryTake(!said)) return;
+    said = true;
+    switch (terminal.Pause(100)) {
+      case TerminalEvent::kEnding:
+        terminal.EndBySignal();
+      case TerminalEvent::kStopRequested:
+        terminal.Suspend();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+TerminalBoxResult RunBox(Terminal& terminal, TerminalLock& lock,
+                         std::u16string_view text, std::u16string_view caption,
+                         long armingDelay) {
   bool screenMode = CanAddressCursor();
   TerminalCharset charset = TerminalCharset::FromEnvironment();
   std::u32string shownText =
@@ -255,7 +278,9 @@ TerminalBoxResult RunBox(Terminal& terminal, std::u16string_view text,
         if (screenMode) draw(false);
         break;
       case TerminalEvent::kStopRequested:
-        if (!terminal.Suspend()) break;
+        // Stopped, the box is not on screen: another may have the turn.
+        if (!terminal.Suspend([&lock] { lock.Release(); })) break;
+        AwaitTurnAgain(terminal, lock);
         [[fallthrough]];
       case TerminalEvent::kContinued:
         terminal.Resume();
@@ -290,10 +315,21 @@ TerminalBoxResult ShowTerminalBoxOn(int fd, std::u16string_view text,
                                     std::u16string_view caption,
                                     long armingDelay) {
   // Declared first, so that it is let go once the terminal is put back.
-  TerminalLock lock(fd);
+  std::optional<TerminalLock> lock;
   Terminal terminal(fd);
   try {
-    return RunBox(terminal, text, caption, armingDelay);
+    // The turn is taken once this box can be drawn: a box stopped in the
+    // background must not keep one that can from the screen.
+    TerminalEntry entry = terminal.AwaitForeground();
+    if (entry == TerminalEntry::kNotATerminal) {
+      return TerminalBoxResult::kNoTerminal;
+    }
+    if (entry == TerminalEntry::kBackground) {
+      return TerminalBoxResult::kBackground;
+    }
+    lock.emplace(fd);
+    lock->Take();
+    return RunBox(terminal, *lock, text, caption, armingDelay);
   } catch (const std::bad_alloc&) {
     // The device ends such a run through its kit's abort path; here the
     // terminal is put back first, so the user's shell is usable again.

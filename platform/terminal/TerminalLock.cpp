@@ -96,7 +96,7 @@ void SayWaiting(int fd) {
 
 }  // namespace
 
-TerminalLock::TerminalLock(int fd) {
+TerminalLock::TerminalLock(int fd) : fd_(fd) {
   // The lock is on the terminal's device (/dev/pts/3, not /dev/tty, which
   // every terminal shares), so boxes on other terminals never wait, and no
   // file of ours is left anywhere. A record lock, unlike flock, names the
@@ -105,19 +105,61 @@ TerminalLock::TerminalLock(int fd) {
   if (fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode)) return;
   dev_t device =
       opened.st_rdev == makedev(5, 0) ? ControllingTerminal() : opened.st_rdev;
-  if (device == 0 || (lockFd_ = OpenDevice(device)) < 0) return;
-  struct flock lock = WholeFile();
-  if (fcntl(lockFd_, F_SETLK, &lock) == 0) return;
-  struct flock holder = WholeFile();
-  if (fcntl(lockFd_, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK) {
-    SayWaiting(fd);
-    // The box on screen draws itself again as after a resize, over the line.
-    if (holder.l_pid > 0) kill(holder.l_pid, SIGWINCH);
+  if (device == 0) return;
+  lockFd_ = OpenDevice(device);
+  if (lockFd_ >= 0) {
+    ownFd_ = true;
+    return;
   }
-  while (fcntl(lockFd_, F_SETLKW, &lock) != 0 && errno == EINTR) {
+  // A record lock lasts while the process keeps the device open by any
+  // descriptor; a standard stream it was started with stays open to the end.
+  for (int stream = 0; stream <= 2; ++stream) {
+    struct stat node = {};
+    int flags = fcntl(stream, F_GETFL);
+    if (fstat(stream, &node) == 0 && S_ISCHR(node.st_mode) &&
+        node.st_rdev == device && flags >= 0 &&
+        (flags & O_ACCMODE) != O_RDONLY) {
+      lockFd_ = stream;
+      return;
+    }
   }
 }
 
 TerminalLock::~TerminalLock() {
-  if (lockFd_ >= 0) close(lockFd_);
+  Release();
+  if (ownFd_) close(lockFd_);
+}
+
+bool TerminalLock::TryTake(bool say) {
+  if (Held()) return true;
+  struct flock lock = WholeFile();
+  if (fcntl(lockFd_, F_SETLK, &lock) == 0) {
+    held_ = true;
+    return true;
+  }
+  struct flock holder = WholeFile();
+  if (say && fcntl(lockFd_, F_GETLK, &holder) == 0 &&
+      holder.l_type != F_UNLCK && holder.l_pid > 0 &&
+      kill(holder.l_pid, 0) == 0) {
+    SayWaiting(fd_);
+    // The box on screen draws itself again as after a resize, over the line.
+    kill(holder.l_pid, SIGWINCH);
+  }
+  return false;
+}
+
+void TerminalLock::Take() {
+  if (TryTake(true)) return;
+  struct flock lock = WholeFile();
+  while (fcntl(lockFd_, F_SETLKW, &lock) != 0 && errno == EINTR) {
+  }
+  held_ = true;
+}
+
+void TerminalLock::Release() {
+  if (!held_) return;
+  struct flock unlock = WholeFile();
+  unlock.l_type = F_UNLCK;
+  fcntl(lockFd_, F_SETLK, &unlock);
+  held_ = false;
 }

@@ -7,21 +7,38 @@
 
 class TerminalLock {
  public:
-  // Waits until no other box holds the terminal open at fd (the controlling
-  // terminal's device when fd is /dev/tty), then holds it. A box that has to
-  // wait says so in one line on the terminal, and has the box on screen
-  // draw itself again over that line. The wait reads nothing and changes no
-  // mode, so a signal that ends the process meanwhile leaves the terminal as
-  // it was. The lock goes with the process however it ends, a kill
-  // included. Where the terminal's device cannot be opened, nothing is held.
+  // The turn on the terminal open at fd (the controlling terminal's device
+  // when fd is /dev/tty); not taken yet. The lock is on the terminal's
+  // device, opened anew, or where that cannot be (another user's terminal,
+  // reached through su or setpriv) on a standard stream the box already
+  // holds open for writing on that same terminal: never on a file or socket
+  // another user could hold. With neither, there is no turn to take.
   explicit TerminalLock(int fd);
   // Lets the next box have the terminal: after this box has put it back.
   ~TerminalLock();
   TerminalLock(const TerminalLock&) = delete;
   TerminalLock& operator=(const TerminalLock&) = delete;
 
+  // Waits until no other box holds the terminal, then holds it. A box that
+  // has to wait says so in one line on the terminal, and has the box on
+  // screen draw itself again over that line; where that box cannot be told
+  // (it is another user's, or in another PID namespace) it says nothing,
+  // rather than spoil a screen that is not drawn again. The wait reads
+  // nothing and changes no mode. The lock goes with the process however it
+  // ends, a kill included.
+  void Take();
+  // Takes the turn if it is free, or says once that this box waits (when
+  // say); true when held.
+  bool TryTake(bool say);
+  // Gives the turn back, as while this box is stopped.
+  void Release();
+  bool Held() const { return held_ || lockFd_ < 0; }
+
  private:
+  int fd_;         // the terminal the box draws on
   int lockFd_ = -1;
+  bool ownFd_ = false;  // lockFd_ was opened for the lock, and is closed
+  bool held_ = false;
 };
 
 #endif

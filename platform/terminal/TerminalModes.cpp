@@ -46,11 +46,19 @@ bool Take(volatile sig_atomic_t* flag) {
   return true;
 }
 
-// Whether modes are what a box sets: a box killed outright leaves them, and
-// the next box must not take them for the shell's.
+// The box's read timer, a mark and nothing more: with VMIN 1 a read returns
+// as soon as a byte is there, whatever VTIME says, and raw modes that other
+// programs set use 0.
+constexpr cc_t kBoxMark = 7;
+
+// Whether modes are what a box sets, mark included: a box killed outright
+// leaves them, and the next box must not take them for the shell's, nor
+// take a script's own raw modes for a killed box's.
 bool AreBoxModes(const struct termios& modes) {
   return (modes.c_lflag & (ECHO | ICANON | IEXTEN)) == 0 &&
-         (modes.c_lflag & ISIG) != 0 && (modes.c_iflag & (ICRNL | IXON)) == 0;
+         (modes.c_lflag & ISIG) != 0 &&
+         (modes.c_iflag & (ICRNL | IXON)) == 0 && modes.c_cc[VMIN] == 1 &&
+         modes.c_cc[VTIME] == kBoxMark;
 }
 
 }  // namespace
@@ -69,6 +77,7 @@ TerminalEntry Terminal::Enter(bool screenMode, const char* enter,
     saved_.c_iflag |= ICRNL | IXON;
     saved_.c_oflag |= OPOST;
     saved_.c_lflag |= ECHO | ICANON | IEXTEN;
+    saved_.c_cc[VTIME] = 0;
   }
   box_ = saved_;
   box_.c_iflag &= ~(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
@@ -78,7 +87,7 @@ TerminalEntry Terminal::Enter(bool screenMode, const char* enter,
   // are handled below.
   box_.c_lflag &= ~(ECHO | ICANON | IEXTEN);
   box_.c_cc[VMIN] = 1;
-  box_.c_cc[VTIME] = 0;
+  box_.c_cc[VTIME] = kBoxMark;
 
   sigset_t handled;
   sigemptyset(&handled);
@@ -143,13 +152,29 @@ void Terminal::Leave() {
   sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
 }
 
-bool Terminal::Suspend() {
+TerminalEntry Terminal::AwaitForeground() const {
+  struct termios modes = {};
+  if (tcgetattr(fd_, &modes) != 0) return TerminalEntry::kNotATerminal;
+  // Setting the modes as they are stops a background job with SIGTTOU until
+  // it is brought to the foreground.
+  while (tcsetattr(fd_, TCSANOW, &modes) != 0) {
+    if (errno == EIO) return TerminalEntry::kBackground;
+    if (errno != EINTR) return TerminalEntry::kNotATerminal;
+  }
+  return TerminalEntry::kEntered;
+}
+
+bool Terminal::Suspend(const std::function<void()>& once_left) {
   // A session leader's group has no shell to continue it (a program started
   // straight by a terminal emulator): Ctrl-Z is ignored there, as the kernel
   // ignores it for such groups, rather than stopping for good.
   if (getpgrp() == getsid(0)) return false;
-  WriteLeave();
-  tcsetattr(fd_, TCSADRAIN, &saved_);
+  if (modesSet_) {
+    WriteLeave();
+    tcsetattr(fd_, TCSADRAIN, &saved_);
+    modesSet_ = false;
+  }
+  if (once_left) once_left();
   // Stopped the way Ctrl-Z stops any program, so the shell sees a stop by
   // SIGTSTP; the kernel discards it where nothing could continue the
   // process (an orphaned group).
@@ -175,6 +200,19 @@ bool Terminal::Suspend() {
   return true;
 }
 
+TerminalEvent Terminal::Pause(Milliseconds timeout) {
+  struct timespec limit = {};
+  limit.tv_sec = static_cast<time_t>(timeout / 1000);
+  limit.tv_nsec = static_cast<long>(timeout % 1000) * 1000000;
+  ppoll(nullptr, 0, &limit, &savedMask_);
+  if (g_ending != 0) return TerminalEvent::kEnding;
+  if (Take(&g_hungUp)) return TerminalEvent::kHungUp;
+  if (Take(&g_stopRequested)) return TerminalEvent::kStopRequested;
+  g_continued = 0;
+  if (Take(&g_resized)) return TerminalEvent::kResized;
+  return TerminalEvent::kNothing;
+}
+
 void Terminal::SetRestore(Setting setting, std::string_view bytes) {
   size_t length = std::min(bytes.size(), kRestoreSize);
   memcpy(restore_[setting], bytes.data(), length);
@@ -188,6 +226,7 @@ void Terminal::WriteLeave() const {
 
 void Terminal::Resume() {
   tcsetattr(fd_, TCSAFLUSH, &box_);
+  modesSet_ = true;
   Write(enter_);
 }
 

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,14 @@ class Terminal {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
+  // Waits, as a job control shell makes a background job wait, until this
+  // process is in the terminal's foreground: before the box takes its turn
+  // on the terminal, so that a box that cannot be drawn never holds it.
+  // Reads nothing and changes no mode; a signal meanwhile acts as it would
+  // on any program. kBackground for an orphaned job, which would wait for
+  // ever.
+  TerminalEntry AwaitForeground() const;
+
   // Saves the terminal's modes and the process's signal handling, then puts
   // the terminal into the box's modes: keys unechoed and read as they come,
   // what was typed before discarded. A background job waits here until it
@@ -62,11 +71,17 @@ class Terminal {
   static constexpr size_t kRestoreSize = 16;
   void SetRestore(Setting setting, std::string_view bytes);
 
-  // Restores the terminal as Leave does, but keeps the signal handling, and
-  // stops the process. Returns once it is continued; the terminal is then
-  // to be set up again by Resume. Returns false, having changed nothing,
-  // where nothing could continue the process.
-  bool Suspend();
+  // Restores the terminal as Leave does, but keeps the signal handling,
+  // runs once_left (which allocates nothing), and stops the process.
+  // Returns once it is continued; the terminal is then to be set up again
+  // by Resume. Returns false, having changed nothing, where nothing could
+  // continue the process. Stopped again before Resume, it only stops.
+  bool Suspend(const std::function<void()>& once_left = nullptr);
+
+  // While suspended: waits up to timeout milliseconds for a signal, reading
+  // nothing, for a box waiting for its turn again; kNothing, kStopRequested,
+  // kEnding, kHungUp or kResized.
+  TerminalEvent Pause(Milliseconds timeout);
 
   // After a stop: the box's modes again, and what was typed while the box
   // was away discarded, since the user did not see it.
