@@ -88,8 +88,8 @@ void SayWaiting(int fd) {
     ssize_t ignored = write(fd, line.data(), line.size());
     (void)ignored;
   } catch (const std::bad_alloc&) {
-    ssize_t ignored = write(fd, kWaiting, strlen(kWaiting));
-    ignored = write(fd, "\r\n", 2);
+    ssize_t ignored[] = {write(fd, kWaiting, strlen(kWaiting)),
+                         write(fd, "\r\n", 2)};
     (void)ignored;
   }
 }
