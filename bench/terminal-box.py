@@ -84,40 +84,20 @@ def one_run(folder, after):
     return (armed - appeared) * 1000, (done - pressed) * 1000
 
 
-def impatient_run(folder, every):
-    """Seconds from the box appearing to the program's exit, or None."""
+def pressing_run(folder, first, every, give_up):
+    """Seconds from the box appearing to the program's exit, with Enter sent
+    first seconds after the box appeared and then every every seconds, or
+    None when nothing was answered in give_up seconds."""
     pid, fd = start(folder)
     read_until(fd, b"< OK >", b"", time.monotonic() + 10)
     appeared = time.monotonic()
-    press = appeared + 0.2
+    press = appeared + first
     answered = False
-    while press < appeared + 8 and not answered:
+    while press < appeared + give_up and not answered:
         answered = ended(pid, fd, max(0.0, press - time.monotonic()))
         if not answered:
             os.write(fd, b"\r")
             press += every
-    answered = answered or ended(pid, fd, 0.5)
-    took = time.monotonic() - appeared
-    if not answered:
-        os.kill(pid, 9)
-        os.waitpid(pid, 0)
-    os.close(fd)
-    return took if answered else None
-
-
-def held_key_run(folder, delay, per_second):
-    """Seconds from the box appearing to an answer taken from a key held
-    since 50 ms before, or None when the held key answered nothing in 4 s."""
-    pid, fd = start(folder)
-    read_until(fd, b"< OK >", b"", time.monotonic() + 10)
-    appeared = time.monotonic()
-    repeat = appeared + (delay - 50) / 1000.0
-    answered = False
-    while repeat < appeared + 4 and not answered:
-        answered = ended(pid, fd, max(0.0, repeat - time.monotonic()))
-        if not answered:
-            os.write(fd, b"\r")
-            repeat += 1.0 / per_second
     answered = answered or ended(pid, fd, 0.5)
     took = time.monotonic() - appeared
     if not answered:
@@ -149,7 +129,7 @@ def main():
     print("T (s)     answered after (s)")
     with tempfile.TemporaryDirectory() as folder:
         for every in (0.3, 0.45, 0.5, 0.6, 0.65, 0.8, 1.0):
-            took = impatient_run(folder, every)
+            took = pressing_run(folder, 0.2, every, 8)
             print("%-9s %s" % (every, "never (8 s)" if took is None
                                 else "%.2f" % took))
     print()
@@ -158,7 +138,8 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         for delay, rate in ((1000, 3), (800, 4), (660, 2), (500, 2),
                             (660, 5), (250, 30), (1000, 10)):
-            took = held_key_run(folder, delay, rate)
+            # The key went down 50 ms before the box appeared.
+            took = pressing_run(folder, (delay - 50) / 1000.0, 1.0 / rate, 4)
             print("%-12s %s" % ("%d/%d" % (delay, rate),
                                 "never (4 s)" if took is None
                                 else "%.2f" % took))
