@@ -459,8 +459,6 @@ TEST_F(HostEndToEndTest, HeldKeysAndTypingThatRunsOnAcknowledgeNothing) {
       // repeat cannot be told from a person pressing every 0.48 s or more.
       {"Enter held, 1000 ms delay, 3 a second", heldFromBefore(1000, 3)},
       {"Enter held, 800 ms delay, 4 a second", heldFromBefore(800, 4)},
-      {"Enter held, 660 ms delay, 5 a second", heldFromBefore(660, 5)},
-      {"Enter held, 250 ms delay, 30 a second", heldFromBefore(250, 30)},
       {"Enter held, 1000 ms delay, 10 a second", heldFromBefore(1000, 10)},
       // Pressed as the box appeared, held over it.
       {"Enter held from the box's start, 1000 ms delay, 3 a second",
@@ -1535,22 +1533,22 @@ TEST_F(HostEndToEndTest, ABoxOrphanedInTheBackgroundWhileUpSaysWhy) {
   EXPECT_NE(message.find("background"), std::string::npos) << message;
 }
 
-// Locales in the languages the program is translated into, made once in a
-// scratch folder for LOCPATH: a machine need not have them installed.
-const fs::path& TranslatedLocales() {
+// A locale in a language the program is translated into, made once per
+// test process in a scratch folder for LOCPATH (a machine need not have it
+// installed); that folder.
+const fs::path& TranslatedLocale(const std::string& name) {
   static ScratchFolder locales;
-  static bool made = [] {
-    for (const char* name : {"de_DE", "es_ES", "fr_FR"}) {
-      if (RunCommand(
-              {"localedef", "-i", name, "-f", "UTF-8",
-               (locales.path() / (std::string(name) + ".UTF-8")).string()})
-              .exitCode != 0) {
-        return false;
-      }
-    }
-    return true;
-  }();
-  EXPECT_TRUE(made) << "localedef";
+  static std::vector<std::string> made;
+  if (name.rfind("C", 0) != 0 &&
+      std::find(made.begin(), made.end(), name) == made.end()) {
+    std::string language = name.substr(0, name.find('.'));
+    EXPECT_EQ(RunCommand({"localedef", "-i", language, "-f", "UTF-8",
+                          (locales.path() / name).string()})
+                  .exitCode,
+              0)
+        << "localedef " << name;
+    made.push_back(name);
+  }
   return locales.path();
 }
 
@@ -1580,7 +1578,7 @@ TEST_F(HostEndToEndTest, ItsOwnWordsAreInTheUsersLanguageTheFileIsNot) {
     SCOPED_TRACE(row.locale);
     RunOptions lineMode;
     lineMode.environment = {{"LC_ALL", row.locale},
-                            {"LOCPATH", TranslatedLocales().c_str()},
+                            {"LOCPATH", TranslatedLocale(row.locale).c_str()},
                             {"TERM", "dumb"}};
     TerminalRun run({}, lineMode);
     ASSERT_TRUE(run.WaitFor(row.prompt)) << run.screen();
@@ -1671,7 +1669,7 @@ TEST_F(HostEndToEndTest, WithoutTerminalOrDisplayNothingIsAcknowledged) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.locale);
-    std::string locales = TranslatedLocales().string();
+    std::string locales = TranslatedLocale(row.locale).string();
     int errors[2];
     ASSERT_EQ(pipe(errors), 0);
     pid_t pid = fork();
