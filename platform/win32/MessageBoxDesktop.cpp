@@ -4,22 +4,26 @@
 // would end it:
 //
 //  - the user's own answer to an armed box (a key or click of theirs,
-//    Alt+F4, the close button, the window menu's Close) ends it, and the
-//    run acknowledges it;
+//    Alt+F4, the close button, Close on a window menu they opened) ends it,
+//    and the run acknowledges it;
 //  - another program's close (taskkill without /f, a WM_CLOSE or SC_CLOSE
-//    sent or posted, WM_QUIT) ends it, and the run acknowledges nothing;
-//  - another program's answer (an IDOK or IDCANCEL sent or posted, keys or
-//    clicks posted to the box) is refused, and the box stays up;
+//    sent, notified or posted, WM_QUIT) ends it, and the run acknowledges
+//    nothing;
+//  - another program's answer (any button's command sent, notified or
+//    posted, keys or clicks posted to the box, Close on a window menu it
+//    opened) is refused, and the box stays up;
 //  - an accessibility tool's press of OK (a BM_CLICK sent to it, as UI
 //    Automation's Invoke does) counts once the box has armed.
 //
 // Who asked is read from what Windows records of each message: whether it
-// came through the thread's queue (posted), was sent by another thread, or
-// was sent by this thread's own handling of the input before it; whether a
-// key or button is down in the thread's key state, which only real input
-// changes; the repeat bit of a key. Input is judged by the arming rule as it
-// is taken from the queue: a press dropped there never reaches the box, so
-// nothing the box does in answer to it can follow.
+// came through the thread's queue (posted), was sent by another thread (of
+// any kind: InSendMessageEx tells), or was sent by this thread while it
+// handled the message it took last; whether a key or button went down in
+// the thread's key state, which only real input changes. A press licenses
+// only its own handling: what the box does while it handles that press, its
+// release, or the character made of it. Input is judged by the arming rule
+// as it is taken from the queue: a press dropped there never reaches the
+// box, so nothing the box does in answer to it can follow.
 #define UNICODE
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -29,7 +33,12 @@
 
 namespace {
 
-const UINT_PTR kArmingTimer = 0x5045;
+const UINT_PTR kTimer = 0x5045;
+// How often what no message tells is looked at again (other windows moving
+// over the box): below what a person tells apart.
+const long kLookMs = 100;
+// MessageBoxW's text: the static control every version gives this id.
+const int kTextId = 0xFFFF;
 
 // What the box's thread knows while the box is up. The program's own entry
 // point runs no static constructors, so this lives on the stack of the call
@@ -40,52 +49,56 @@ struct Watch {
   HWND ok;
   WNDPROC boxProcedure;
   WNDPROC okProcedure;
-  // The last press taken from the queue was taken as an answer: what the
-  // box's own handling of it does next is the user's.
-  bool answering;
-  // The window menu has just closed (at that tick): the SC_CLOSE its Close
-  // posts is the next message in the queue.
-  bool menuClosed;
-  DWORD menuClosedAt;
-  bool inMenu;
+  // What the box does while it handles the message taken last is the
+  // user's: that message is a press taken as an answer, its release, or
+  // the character TranslateMessage made of it.
+  bool licensed;
+  bool characterDue;
+  // The key or button of the press taken last, until it is released.
+  int pressHeld;
+  // Whose is the SC_CLOSE the message taken next may be, which Alt+F4 and
+  // a window menu's Close post.
+  int nextClose;
+  bool menuOpenedByUser;
+  // The window menu, or a move or size the system carries out, is running
+  // its own loop: the keys and clicks in it are the loop's.
+  bool inSystemLoop;
   // An accessibility tool's press of OK, accepted, is being carried out.
   bool accessibilityPress;
   bool painted;
   bool okEnabled;
+  bool displayOff;
   bool closedFromOutside;
+  // The keys and buttons that went down and have not come up, as the
+  // messages taken say: a down of one of them is no new press.
+  BYTE held[32];
 };
 Watch* g_watch;
 
 enum Origin { kQueued, kSentByAnotherThread, kOwnThread };
 enum Verdict { kLetThrough, kRefuse, kEndAsAnswer, kEndFromOutside };
+enum NextClose { kAnyones, kUsers, kNobodys };
 
 bool IsDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 // Whether a close or answer came from the user, another program, or
-// neither; the one place that decides how the box may end.
-Verdict Judge(UINT message, Origin origin) {
+// neither; the one place that decides how the box may end. next: whose a
+// posted SC_CLOSE is.
+Verdict Judge(UINT message, Origin origin, int next) {
   const Watch& watch = *g_watch;
+  bool command = message == WM_COMMAND;
   if (message == WM_QUIT) return kEndFromOutside;
-  bool ownInput = origin == kOwnThread && watch.answering;
-  if (message == WM_CLOSE) {
-    if (origin != kOwnThread) return kEndFromOutside;
-    return ownInput ? kEndAsAnswer : kRefuse;
-  }
-  if (message == WM_SYSCOMMAND) {
-    if (origin == kSentByAnotherThread) return kEndFromOutside;
-    if (origin == kOwnThread) return ownInput ? kEndAsAnswer : kRefuse;
-    // Alt+F4 and the window menu's Close post it: while F4 and Alt are
-    // still down from the press the box took, or as the menu closes.
-    bool altF4 = watch.answering && IsDown(VK_F4) && IsDown(VK_MENU);
-    bool menu = watch.menuClosed && GetTickCount() - watch.menuClosedAt < 250;
-    return altF4 || menu ? kEndAsAnswer : kEndFromOutside;
-  }
-  // WM_COMMAND with IDOK or IDCANCEL.
-  if (origin == kQueued) return kRefuse;
   if (origin == kSentByAnotherThread) {
-    return watch.accessibilityPress ? kLetThrough : kRefuse;
+    if (command) return watch.accessibilityPress ? kLetThrough : kRefuse;
+    return kEndFromOutside;
   }
-  return ownInput ? kLetThrough : kRefuse;
+  if (origin == kOwnThread) {
+    if (!watch.licensed) return kRefuse;
+    return command ? kLetThrough : kEndAsAnswer;
+  }
+  // Posted.
+  if (message == WM_SYSCOMMAND && next == kUsers) return kEndAsAnswer;
+  return command || next == kNobodys ? kRefuse : kEndFromOutside;
 }
 
 bool Ends(UINT message, WPARAM wParam) {
@@ -96,7 +109,8 @@ bool Ends(UINT message, WPARAM wParam) {
     case WM_SYSCOMMAND:
       return (wParam & 0xFFF0) == SC_CLOSE;
     case WM_COMMAND:
-      return LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL;
+      // The box ends on any of its buttons' ids, IDOK to IDCONTINUE.
+      return LOWORD(wParam) >= IDOK && LOWORD(wParam) <= IDCONTINUE;
     default:
       return false;
   }
@@ -114,34 +128,79 @@ bool Carry(Verdict verdict) {
 }
 
 // OK is unavailable while the box takes no answer, and comes back, with
-// the focus and Enter, once it does.
+// the focus and Enter, once it does, whatever another program does to it.
 void ShowArming() {
   Watch& watch = *g_watch;
   if (watch.ok == NULL) return;
   DWORD now = GetTickCount();
-  bool armed = watch.answering || watch.arming.IsArmed(now);
+  bool armed = watch.licensed || watch.arming.IsArmed(now);
   if (watch.okEnabled != armed) {
     watch.okEnabled = armed;
     EnableWindow(watch.ok, armed);
     if (armed) SendMessageW(watch.box, WM_NEXTDLGCTL, (WPARAM)watch.ok, TRUE);
   }
   long wait = watch.arming.UntilArmed(now);
-  if (!armed && wait > 0) SetTimer(watch.box, kArmingTimer, wait, NULL);
+  SetTimer(watch.box, kTimer, wait > 0 && wait < kLookMs ? wait : kLookMs,
+           NULL);
 }
 
-// The box is usable while it is shown, not minimised, active and drawn:
-// it arms from then, anew each time.
-void Track() {
+// Whether some of part (a child of the box) is in view: at one of a few
+// points spread over what of it is on the screen (a long text's box can be
+// far wider than that), the window a click would reach is the box's own.
+// That leaves out what is under another window above the box, and the box
+// itself while it is hidden, minimised or cloaked by the desktop window
+// manager (on another virtual desktop); a window that takes no input (an
+// overlay made transparent to clicks) counts as none.
+bool InView(HWND part) {
+  RECT area;
+  GetWindowRect(part, &area);
+  LONG left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  LONG top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  LONG right = left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  LONG bottom = top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  if (area.left < left) area.left = left;
+  if (area.top < top) area.top = top;
+  if (area.right > right) area.right = right;
+  if (area.bottom > bottom) area.bottom = bottom;
+  for (int i = 1; i < 16; i += 2) {
+    POINT point = {area.left + (area.right - area.left) * (i % 8) / 8,
+                   area.top + (area.bottom - area.top) * (i / 8 * 2 + 1) / 4};
+    HWND there = WindowFromPoint(point);
+    if (there == part || there == g_watch->box) return true;
+  }
+  return false;
+}
+
+// Whether the person at the screen can see the box and answer it now. Every
+// signal it reads: the box drawn since it was last shown or restored; the
+// foreground window (it is not while the session is locked, another
+// desktop such as the secure one takes the input, or a screen saver runs:
+// a saver's window takes the foreground, or its desktop the input); the
+// display powered on; some of its text and some of OK in view.
+bool IsSeen() {
   Watch& watch = *g_watch;
   HWND box = watch.box;
-  bool shown = IsWindowVisible(box) && !IsIconic(box);
-  if (!shown) watch.painted = false;
-  bool usable = shown && watch.painted && GetActiveWindow() == box;
-  if (usable != watch.arming.IsShown()) {
-    if (usable) {
+  HWND text = GetDlgItem(box, kTextId);
+  return watch.painted && GetForegroundWindow() == box && !watch.displayOff &&
+         watch.ok != NULL && InView(text != NULL ? text : box) &&
+         InView(watch.ok);
+}
+
+// The box arms from when it is seen, anew each time. A loop of the
+// system's own (the window menu over the box, a move) is left to finish as
+// the box stood when it began.
+void Track() {
+  Watch& watch = *g_watch;
+  if (watch.inSystemLoop) return;
+  bool seen = IsSeen();
+  if (seen != watch.arming.IsShown()) {
+    if (seen) {
       watch.arming.Shown(GetTickCount());
     } else {
+      // Releases may go to other windows meanwhile.
       watch.arming.Hidden();
+      watch.licensed = false;
+      ZeroMemory(watch.held, sizeof watch.held);
     }
     ShowArming();
   }
@@ -150,26 +209,61 @@ void Track() {
 LRESULT CALLBACK ButtonProcedure(HWND, UINT, WPARAM, LPARAM);
 
 Origin OriginOfSent() {
-  return (InSendMessageEx(NULL) & ISMEX_SEND) != 0 ? kSentByAnotherThread
-                                                   : kOwnThread;
+  return InSendMessageEx(NULL) != ISMEX_NOSEND ? kSentByAnotherThread
+                                               : kOwnThread;
+}
+
+// Turns the display's power state into displayOff as Windows reports it:
+// at once when asked, then at each change. Windows 8 on reports the
+// console's display, Windows 7 the monitor; XP neither.
+void AskForDisplayPower(HWND box) {
+  typedef HANDLE(WINAPI * Register)(HANDLE, LPCGUID, DWORD);
+  static const GUID kDisplayStates[] = {
+      // GUID_CONSOLE_DISPLAY_STATE, GUID_MONITOR_POWER_ON
+      {0x6fe69556,
+       0x704a,
+       0x47a0,
+       {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}},
+      {0x02731015,
+       0x4510,
+       0x4526,
+       {0x99, 0xe6, 0xe5, 0xa1, 0x7e, 0xbd, 0x1a, 0xea}}};
+  Register power = reinterpret_cast<Register>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"),
+                     "RegisterPowerSettingNotification")));
+  for (int i = 0; power != NULL && i < 2; ++i)
+    power(box, &kDisplayStates[i], 0);
 }
 
 LRESULT CALLBACK BoxProcedure(HWND window, UINT message, WPARAM wParam,
                               LPARAM lParam) {
   Watch& watch = *g_watch;
-  if (Ends(message, wParam) && Carry(Judge(message, OriginOfSent()))) {
+  if (Ends(message, wParam) &&
+      Carry(Judge(message, OriginOfSent(), kAnyones))) {
     return 0;
   }
-  if (message == WM_TIMER && wParam == kArmingTimer) {
-    KillTimer(window, kArmingTimer);
+  if (message == WM_TIMER && wParam == kTimer) {
+    Track();
     ShowArming();
     return 0;
   }
-  if (message == WM_ENTERMENULOOP) watch.inMenu = true;
+  if (message == WM_POWERBROADCAST && wParam == PBT_POWERSETTINGCHANGE) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the setting's address
+    watch.displayOff =
+        reinterpret_cast<POWERBROADCAST_SETTING*>(lParam)->Data[0] == 0;
+  }
+  if (message == WM_ENTERMENULOOP) {
+    // A menu another program opened is not the user's, whatever is
+    // chosen from it.
+    watch.inSystemLoop = true;
+    watch.menuOpenedByUser = watch.licensed && OriginOfSent() == kOwnThread;
+  }
   if (message == WM_EXITMENULOOP) {
-    watch.inMenu = false;
-    watch.menuClosed = true;
-    watch.menuClosedAt = GetTickCount();
+    watch.inSystemLoop = false;
+    watch.nextClose = watch.menuOpenedByUser ? kUsers : kNobodys;
+  }
+  if (message == WM_ENTERSIZEMOVE || message == WM_EXITSIZEMOVE) {
+    watch.inSystemLoop = message == WM_ENTERSIZEMOVE;
   }
   LRESULT result =
       CallWindowProcW(watch.boxProcedure, window, message, wParam, lParam);
@@ -180,12 +274,20 @@ LRESULT CALLBACK BoxProcedure(HWND window, UINT message, WPARAM wParam,
       watch.okProcedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
           watch.ok, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ButtonProcedure)));
     }
+    AskForDisplayPower(window);
     ShowArming();
   }
-  // Whether it is usable may change with any message it handles (shown,
-  // drawn, activated, minimised, restored): it is checked after each.
+  // Whether it is seen changes as it is shown, drawn, activated, minimised
+  // or restored; hidden or minimised, it is drawn anew when it comes back.
   if (message == WM_PAINT) watch.painted = true;
-  Track();
+  if ((message == WM_SHOWWINDOW && wParam == FALSE) ||
+      (message == WM_SIZE && wParam == SIZE_MINIMIZED)) {
+    watch.painted = false;
+  }
+  if (message == WM_PAINT || message == WM_ACTIVATE ||
+      message == WM_WINDOWPOSCHANGED) {
+    Track();
+  }
   return result;
 }
 
@@ -194,42 +296,47 @@ LRESULT CALLBACK BoxProcedure(HWND window, UINT message, WPARAM wParam,
 LRESULT CALLBACK ButtonProcedure(HWND window, UINT message, WPARAM wParam,
                                  LPARAM lParam) {
   Watch& watch = *g_watch;
-  if (message != BM_CLICK || OriginOfSent() != kSentByAnotherThread) {
-    return CallWindowProcW(watch.okProcedure, window, message, wParam, lParam);
+  bool accessibility =
+      message == BM_CLICK && InSendMessageEx(NULL) == ISMEX_SEND;
+  if (accessibility) {
+    if (!watch.arming.IsArmed(GetTickCount())) return 0;
+    watch.accessibilityPress = true;
   }
-  if (!watch.arming.IsArmed(GetTickCount())) return 0;
-  watch.accessibilityPress = true;
+  // The press is carried out through messages OK sends itself.
   LRESULT result =
       CallWindowProcW(watch.okProcedure, window, message, wParam, lParam);
-  watch.accessibilityPress = false;
+  if (accessibility) watch.accessibilityPress = false;
+  // What another program makes of OK's state goes back to the box's.
+  if (message == WM_ENABLE && (wParam != FALSE) != watch.okEnabled) {
+    EnableWindow(window, watch.okEnabled);
+  }
   return result;
 }
 
-// The key or button a press message is about.
-int KeyOf(const MSG& message) {
-  switch (message.message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      return message.wParam == VK_SHIFT || message.wParam == VK_CONTROL ||
-                     message.wParam == VK_MENU
-                 ? 0  // modifiers only modify
-                 : static_cast<int>(message.wParam);
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK:
-      return VK_LBUTTON;
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK:
-    case WM_NCRBUTTONDOWN:
-    case WM_NCRBUTTONDBLCLK:
-      return VK_RBUTTON;
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONDBLCLK:
-      return VK_MBUTTON;
-    default:
-      return 0;
+// The key or button a press message is about; with up, the one a release
+// is about.
+int KeyOf(const MSG& message, bool up) {
+  UINT kind = message.message;
+  if (kind >= WM_KEYDOWN && kind <= WM_SYSKEYUP && kind != WM_CHAR &&
+      kind != WM_DEADCHAR) {
+    bool release = kind == WM_KEYUP || kind == WM_SYSKEYUP;
+    WPARAM key = message.wParam;
+    return release != up || key == VK_SHIFT || key == VK_CONTROL ||
+                   key == VK_MENU
+               ? 0  // modifiers only modify
+               : static_cast<int>(key);
   }
+  // Client and title-bar mouse messages, down, up and double click, in
+  // the same order for each button.
+  UINT first = kind >= WM_NCMOUSEMOVE && kind <= WM_NCMBUTTONDBLCLK
+                   ? WM_NCLBUTTONDOWN
+                   : WM_LBUTTONDOWN;
+  UINT step = kind - first;
+  if (step > WM_MBUTTONDBLCLK - WM_LBUTTONDOWN || (step % 3 == 1) != up) {
+    return 0;
+  }
+  static const int kButtons[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+  return kButtons[step / 3];
 }
 
 // Every message the thread takes from its queue, before it is handled.
@@ -238,29 +345,50 @@ LRESULT CALLBACK OnQueuedMessage(int code, WPARAM removed, LPARAM data) {
   MSG* message = reinterpret_cast<MSG*>(data);
   Watch& watch = *g_watch;
   if (code == HC_ACTION && removed == PM_REMOVE && watch.box != NULL) {
-    int key = KeyOf(*message);
+    UINT kind = message->message;
+    int next = watch.nextClose;
+    watch.nextClose = kAnyones;
+    watch.licensed =
+        watch.characterDue && (kind == WM_CHAR || kind == WM_SYSCHAR);
+    watch.characterDue = false;
+    int key = KeyOf(*message, false);
+    int released = KeyOf(*message, true);
     if (key != 0) {
       // Real input changes the thread's key state as it is taken; a key or
-      // click another program posted does not, and is no one's press.
+      // click another program posted does not, and is no one's press. Nor
+      // is a second down with no release between (bit 30 marks a key's
+      // auto-repeat; a posted one may not).
+      BYTE bit = static_cast<BYTE>(1 << (key & 7));
+      bool held = (watch.held[key >> 3] & bit) != 0 ||
+                  (kind >= WM_KEYDOWN && kind <= WM_SYSKEYDOWN &&
+                   (message->lParam & 0x40000000) != 0);
       if (!IsDown(key)) {
         message->message = WM_NULL;
-      } else if (!watch.inMenu) {
-        // Bit 30 marks a key's auto-repeat. Dropped, the press never
-        // reaches the box, so neither does what it would have done.
-        bool repeat = message->message <= WM_SYSKEYDOWN &&
-                      (message->lParam & 0x40000000) != 0;
-        watch.answering = watch.arming.Press(message->time, repeat);
-        if (!watch.answering) message->message = WM_NULL;
-        ShowArming();
+      } else {
+        watch.held[key >> 3] |= bit;
+        if (!watch.inSystemLoop) {
+          Track();  // as the box stands at the press
+          bool taken = watch.arming.Press(message->time, held);
+          // Dropped, the press never reaches the box, so neither does what
+          // it would have done.
+          if (!taken) message->message = WM_NULL;
+          watch.licensed = watch.characterDue = taken;
+          watch.pressHeld = taken ? key : 0;
+          if (taken && key == VK_F4 && IsDown(VK_MENU))
+            watch.nextClose = kUsers;
+          ShowArming();
+        }
       }
-    } else if (message->message == WM_QUIT) {
+    } else if (released != 0 && !IsDown(released)) {
+      watch.held[released >> 3] &= static_cast<BYTE>(~(1 << (released & 7)));
+      watch.licensed = released == watch.pressHeld;
+      watch.pressHeld = 0;
+    } else if (kind == WM_QUIT) {
       watch.closedFromOutside = true;  // the box's loop ends by itself
-    } else if (Ends(message->message, message->wParam) &&
-               Carry(Judge(message->message, kQueued))) {
+    } else if (Ends(kind, message->wParam) &&
+               Carry(Judge(kind, kQueued, next))) {
       message->message = WM_NULL;
     }
-    // Only the message right after the menu closed can be its Close.
-    watch.menuClosed = false;
   }
   return CallNextHookEx(NULL, code, removed, data);
 }
