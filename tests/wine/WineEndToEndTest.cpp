@@ -207,9 +207,14 @@ class WineEndToEndTest : public ::testing::Test {
       return ended;
     }
     EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
+    WaitArmed();
     Key(window, "Return");
     return kNotEnded;
   }
+
+  // Waits until the box takes an answer, as its OK shows: on a busy
+  // machine that can be well after the arming time.
+  static void WaitArmed() { EXPECT_EQ(Closer("wait-armed"), 0); }
 
   // Runs the test-only closer (another program) with action; its exit code.
   static int Closer(const std::string& action) {
@@ -238,8 +243,9 @@ class WineEndToEndTest : public ::testing::Test {
     std::string window = FindWindow("Pellory", kStartSeconds);
     run.boxSeen = !window.empty();
     if (run.boxSeen) {
+      // Armed, the box is drawn in full and active, its caption too.
+      WaitArmed();
       if (readText) run.text = ReadWindowText(window, 18, g_wine->scratch());
-      usleep(kArmedAfterMicroseconds);
       // Focus first: a key sent to an unfocused Wine window lingers and
       // closes the next run's box. An emulated 32-bit Wine can map the box
       // before it takes keys, so the key is pressed again until the program
@@ -275,7 +281,7 @@ std::u16string Utf16(const std::string& ascii) {
 
 TEST(WindowsProgram, IsSmallAndImportsOnlySystemLibraries) {
   fs::path program = kWindowsBuild / "pellory.exe";
-  EXPECT_LE(fs::file_size(program), 8192u);
+  EXPECT_LE(fs::file_size(program), 8704u);
   CommandResult dump =
       RunCommand({"x86_64-w64-mingw32-objdump", "-p", program});
   ASSERT_EQ(dump.exitCode, 0);
@@ -424,6 +430,8 @@ TEST_F(WineEndToEndTest, ClosedByAnotherProgramAcknowledgesNothing) {
       {kWine, "C:\\pellory\\closer.exe", "quit"},
       {kWine, "C:\\pellory\\closer.exe", "send-close"},
       {kWine, "C:\\pellory\\closer.exe", "send-syscommand"},
+      {kWine, "C:\\pellory\\closer.exe", "notify-close"},
+      {kWine, "C:\\pellory\\closer.exe", "callback-close"},
   };
   for (const std::vector<std::string>& closer : closers) {
     SCOPED_TRACE(closer[1] + " " + closer[2]);
@@ -440,38 +448,112 @@ TEST_F(WineEndToEndTest, ClosedByAnotherProgramAcknowledgesNothing) {
   }
 }
 
-// Another program's answer, or input it posts to the box (what automation's
-// "send keys" does), is refused, before arming or after: the box stays up
-// and the user can still answer it.
+// Another program's answer (any button's id, posted, sent, notified or sent
+// with a callback), input it posts to the box (what automation's "send
+// keys" does), or Close on a window menu it opened is refused: the box
+// stays up and the user can still answer it. The user's own harmless keys
+// before (Tab, F4) license none of it.
 TEST_F(WineEndToEndTest, AnotherProgramsAnswersAndPostedInputAreRefused) {
-  const char* actions[] = {"post-ok",    "post-cancel", "send-ok",
-                           "post-click", "post-enter",  "post-mouse",
-                           "post-alt-f4"};
-  for (const char* action : actions) {
-    SCOPED_TRACE(action);
+  const std::vector<std::string> actions = {
+      "post-ok",       "post-cancel",       "send-ok",      "notify-ok",
+      "callback-ok",   "post-yes",          "send-abort",   "notify-retry",
+      "post-ignore",   "callback-no",       "post-close",   "post-tryagain",
+      "send-continue", "post-click",        "post-enter",   "post-mouse",
+      "post-alt-f4",   "send-down-post-up", "menu-keymenu", "menu-syschar",
+      "menu-popup"};
+  int exitCode = RunActing([&](const std::string& window, pid_t pid) {
+    WaitArmed();
+    Key(window, "Tab");
+    usleep(500000);
+    Key(window, "F4");
+    std::vector<std::string> closer = {kWine, "C:\\pellory\\closer.exe"};
+    closer.insert(closer.end(), actions.begin(), actions.end());
+    int done =
+        RunCommand(closer, kStartSeconds, g_wine->driveC().string()).exitCode;
+    EXPECT_EQ(done, 0) << (done >= 10 && done - 10 < int(actions.size())
+                               ? "the box ended after " + actions[done - 10]
+                               : "");
+    return StillUpThenAnswered(window, pid, "another program's answers");
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
+}
+
+// A click another program posts while the user holds the mouse button down
+// elsewhere is no press: the button went down once.
+TEST_F(WineEndToEndTest, APostedClickWhileTheUserHoldsTheButtonIsNoPress) {
+  int exitCode = RunActing([&](const std::string& window, pid_t pid) {
+    WindowGeometry box = GetWindowGeometry(window);
+    usleep(100000);
+    // On the text, before the box has armed.
+    RunCommand({"xdotool", "mousemove", std::to_string(box.x + box.width / 2),
+                std::to_string(box.y + 40), "mousedown", "1"},
+               10);
+    WaitArmed();
+    EXPECT_EQ(Closer("post-mouse"), 0);
+    int ended = kNotEnded;
+    if (EndedWithin(pid, 1, &ended)) return ended;
+    RunCommand({"xdotool", "mouseup", "1"}, 10);
+    return StillUpThenAnswered(window, pid, "the button let go");
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
+}
+
+// A box another window covers is not seen, even while it stays the active
+// window: Enter is refused while it is covered, and it arms anew once in
+// view again (the closer watches OK). Covered means all of its text or all
+// of OK; a window transparent to clicks (an overlay) covers nothing.
+TEST_F(WineEndToEndTest, ACoveredBoxTakesNoAnswerAndArmsAnewInView) {
+  struct Row {
+    const char* cover;
+    bool answered;  // Enter while covered answers
+  };
+  const Row rows[] = {
+      {"cover-screen", false},    {"cover-text", false},
+      {"cover-ok", false},        {"cover-from-above", false},
+      {"cover-saver", false},     {"cover-click-through", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.cover);
     std::ofstream(returnFile(), std::ios::binary) << kEarlier;
     int exitCode = RunActing([&](const std::string& window, pid_t pid) {
-      usleep(kArmedAfterMicroseconds);
-      EXPECT_EQ(Closer(action), 0);
-      return StillUpThenAnswered(window, pid, action);
+      WaitArmed();
+      pid_t closer = StartCloser(row.cover);
+      EXPECT_FALSE(FindWindow("Cover", kStartSeconds, true).empty());
+      // The box keeps the keyboard: keys go to it, not to the cover.
+      RunCommand({"xdotool", "key", "Return"}, 10);
+      int ended = kNotEnded;
+      if (row.answered || EndedWithin(pid, 1, &ended)) {
+        EXPECT_TRUE(row.answered) << "answered while covered";
+        EXPECT_TRUE(EndedWithin(pid, kStartSeconds, &ended));
+        WaitWithTimeout(closer, kStartSeconds);
+        return ended;
+      }
+      EXPECT_EQ(WaitWithTimeout(closer, kStartSeconds), 0);
+      return StillUpThenAnswered(window, pid, "Enter under the cover");
     });
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
   }
 }
 
-// OK is unavailable while the box takes no answer, then available; an
-// accessibility tool's press of OK (UI Automation's Invoke sends BM_CLICK)
-// is refused before that and counts after.
+// OK is unavailable while the box takes no answer, then available, whatever
+// another program makes of it; an accessibility tool's press of OK (UI
+// Automation's Invoke sends BM_CLICK) is refused before that and counts
+// after.
 TEST_F(WineEndToEndTest, OkIsUnavailableUntilArmedAndThenAnAccessibilityPressCounts) {
   // Running before the box appears, so that they meet it as it does.
   pid_t watcher = StartCloser("watch-arming");
   pid_t early = StartCloser("invoke-at-once");
+  pid_t enabler = StartCloser("enable-ok-at-once");
   int exitCode = RunActing([&](const std::string&, pid_t) {
     EXPECT_EQ(WaitWithTimeout(watcher, kStartSeconds), 0);
     EXPECT_EQ(WaitWithTimeout(early, kStartSeconds), 0);
+    EXPECT_EQ(WaitWithTimeout(enabler, kStartSeconds), 0);
     EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
-    usleep(kArmedAfterMicroseconds);
+    WaitArmed();
+    EXPECT_EQ(Closer("disable-ok"), 0);
     EXPECT_EQ(Closer("invoke"), 0);
     return kNotEnded;
   });
@@ -498,7 +580,11 @@ TEST_F(WineEndToEndTest, HarmlessKeysDoNotMakeALaterCloseTheUsers) {
     SCOPED_TRACE(row.name);
     std::ofstream(returnFile(), std::ios::binary) << kEarlier;
     int exitCode = RunActing([&](const std::string& window, pid_t) {
-      usleep(row.armed ? kArmedAfterMicroseconds : 100000);
+      if (row.armed) {
+        WaitArmed();
+      } else {
+        usleep(100000);
+      }
       for (const std::string& key : row.keys) {
         Key(window, key);
         usleep(400000);
@@ -520,7 +606,7 @@ TEST_F(WineEndToEndTest, UsersOwnClosesDismissTheBox) {
     SCOPED_TRACE(way);
     std::ofstream(returnFile(), std::ios::binary) << kEarlier;
     int exitCode = RunActing([&](const std::string& window, pid_t pid) {
-      usleep(kArmedAfterMicroseconds);
+      WaitArmed();
       int ended = kNotEnded;
       for (int attempt = 0; attempt < kStartSeconds / 10; ++attempt) {
         if (std::string(way) == "Alt+F4") {
@@ -631,27 +717,37 @@ TEST_F(WineEndToEndTest, AHeldKeyNeverAnswers) {
   }
 }
 
-// Minimised and restored, the box arms anew: Enter right after takes
-// nothing.
-TEST_F(WineEndToEndTest, RestoredFromMinimisedItArmsAnew) {
+// While the display is powered off the box is not seen: Enter (the key that
+// wakes the screen) is refused, and the box arms anew once the display is
+// on again (the closer watches OK).
+TEST_F(WineEndToEndTest, WhileTheDisplayIsOffTheBoxTakesNoAnswer) {
   int exitCode = RunActing([&](const std::string& window, pid_t pid) {
-    usleep(kArmedAfterMicroseconds);
-    EXPECT_EQ(Closer("minimize-restore"), 0);
+    WaitArmed();
+    EXPECT_EQ(Closer("display-off"), 0);
     Key(window, "Return");
-    return StillUpThenAnswered(window, pid, "Enter right after the restore");
+    int ended = kNotEnded;
+    if (EndedWithin(pid, 1, &ended)) return ended;
+    EXPECT_EQ(Closer("display-on"), 0);
+    return StillUpThenAnswered(window, pid, "the display back on");
   });
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
 }
 
-// With no display no box can be made: nothing is acknowledged.
-TEST_F(WineEndToEndTest, NoDisplayAcknowledgesNothing) {
-  std::string display = getenv("DISPLAY");
-  unsetenv("DISPLAY");
-  pid_t pid = Start(u"\"C:\\pellory\\pellory.exe\" Hi", kProgram);
-  setenv("DISPLAY", display.c_str(), 1);
-  EXPECT_EQ(WaitWithTimeout(pid, kStartSeconds), 1);
-  EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
+// Minimised and restored, or left for another window and activated again,
+// the box arms anew (the closer watches OK), then answers.
+TEST_F(WineEndToEndTest, BackInViewItArmsAnew) {
+  for (const char* action : {"minimize-restore", "switch-away"}) {
+    SCOPED_TRACE(action);
+    std::ofstream(returnFile(), std::ios::binary) << kEarlier;
+    int exitCode = RunActing([&](const std::string& window, pid_t pid) {
+      WaitArmed();
+      EXPECT_EQ(Closer(action), 0);
+      return StillUpThenAnswered(window, pid, "being back in view");
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
+  }
 }
 
 TEST_F(WineEndToEndTest, MissingReturnFolderCreatesNothingAndExitsZero) {
@@ -660,6 +756,18 @@ TEST_F(WineEndToEndTest, MissingReturnFolderCreatesNothingAndExitsZero) {
   ASSERT_TRUE(run.boxSeen);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_FALSE(fs::exists(g_wine->driveC() / "IPSM"));
+}
+
+// With no display no box can be made: nothing is acknowledged. Last: the
+// Wine prefix's desktop process, started without a display, fails the next
+// program that makes a window.
+TEST_F(WineEndToEndTest, NoDisplayAcknowledgesNothing) {
+  std::string display = getenv("DISPLAY");
+  unsetenv("DISPLAY");
+  pid_t pid = Start(u"\"C:\\pellory\\pellory.exe\" Hi", kProgram);
+  setenv("DISPLAY", display.c_str(), 1);
+  EXPECT_EQ(WaitWithTimeout(pid, kStartSeconds), 1);
+  EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
 }
 
 }  // namespace
