@@ -178,7 +178,7 @@ bool InView(HWND part) {
 // a saver's window takes the foreground, or its desktop the input); the
 // display powered on; some of its text and some of OK in view.
 bool IsSeen() {
-  Watch& watch = *g_watch;
+  const Watch& watch = *g_watch;
   HWND box = watch.box;
   HWND text = GetDlgItem(box, kTextId);
   return watch.painted && GetForegroundWindow() == box && !watch.displayOff &&
@@ -248,9 +248,10 @@ LRESULT CALLBACK BoxProcedure(HWND window, UINT message, WPARAM wParam,
     return 0;
   }
   if (message == WM_POWERBROADCAST && wParam == PBT_POWERSETTINGCHANGE) {
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the setting's address
+    // NOLINTBEGIN(performance-no-int-to-ptr): the setting's address
     watch.displayOff =
         reinterpret_cast<POWERBROADCAST_SETTING*>(lParam)->Data[0] == 0;
+    // NOLINTEND(performance-no-int-to-ptr)
   }
   if (message == WM_ENTERMENULOOP) {
     // A menu another program opened is not the user's, whatever is
