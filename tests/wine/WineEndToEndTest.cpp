@@ -492,8 +492,12 @@ TEST_F(WineEndToEndTest, APostedClickWhileTheUserHoldsTheButtonIsNoPress) {
     WaitArmed();
     EXPECT_EQ(Closer("post-mouse"), 0);
     int ended = kNotEnded;
-    if (EndedWithin(pid, 1, &ended)) return ended;
+    bool answered = EndedWithin(pid, 1, &ended);
     RunCommand({"xdotool", "mouseup", "1"}, 10);
+    if (answered) {
+      ADD_FAILURE() << "the posted click answered";
+      return ended;
+    }
     return StillUpThenAnswered(window, pid, "the button let go");
   });
   EXPECT_EQ(exitCode, 0);
@@ -524,9 +528,13 @@ TEST_F(WineEndToEndTest, ACoveredBoxTakesNoAnswerAndArmsAnewInView) {
       // The box keeps the keyboard: keys go to it, not to the cover.
       RunCommand({"xdotool", "key", "Return"}, 10);
       int ended = kNotEnded;
-      if (row.answered || EndedWithin(pid, 1, &ended)) {
-        EXPECT_TRUE(row.answered) << "answered while covered";
+      if (row.answered) {
         EXPECT_TRUE(EndedWithin(pid, kStartSeconds, &ended));
+        WaitWithTimeout(closer, kStartSeconds);
+        return ended;
+      }
+      if (EndedWithin(pid, 1, &ended)) {
+        ADD_FAILURE() << "answered while covered";
         WaitWithTimeout(closer, kStartSeconds);
         return ended;
       }
@@ -726,7 +734,10 @@ TEST_F(WineEndToEndTest, WhileTheDisplayIsOffTheBoxTakesNoAnswer) {
     EXPECT_EQ(Closer("display-off"), 0);
     Key(window, "Return");
     int ended = kNotEnded;
-    if (EndedWithin(pid, 1, &ended)) return ended;
+    if (EndedWithin(pid, 1, &ended)) {
+      ADD_FAILURE() << "Enter answered with the display off";
+      return ended;
+    }
     EXPECT_EQ(Closer("display-on"), 0);
     return StillUpThenAnswered(window, pid, "the display back on");
   });
