@@ -100,6 +100,10 @@ std::string FindDialog(int timeoutSeconds = 60) {
   return FindWindow("Pellory", timeoutSeconds, true);
 }
 
+// How long another program's window may take to appear: as long as the
+// dialog, on a machine that also runs the Wine suites.
+const int kHelperWindowSeconds = 60;
+
 // Past the time the dialog takes to arm once focused (0.7 s), with room for
 // a machine loaded by the sanitizers, where the dialog may learn of its
 // focus late.
@@ -151,7 +155,7 @@ class OtherWindow {
  public:
   OtherWindow(const std::string& geometry, const std::string& text)
       : pid_(Spawn({"xmessage", "-geometry", geometry, text})),
-        window_(FindWindow("xmessage", 20, true)) {}
+        window_(FindWindow("xmessage", kHelperWindowSeconds, true)) {}
   ~OtherWindow() {
     kill(pid_, SIGTERM);
     WaitWithTimeout(pid_, 10);
@@ -680,7 +684,7 @@ class WindowManager {
  public:
   explicit WindowManager(const std::string& name = "openbox")
       : pid_(Spawn({name, "--sm-disable"})) {
-    for (int i = 0; i < 100 && RunCommand({"wmctrl", "-m"}, 5).exitCode != 0;
+    for (int i = 0; i < 300 && RunCommand({"wmctrl", "-m"}, 5).exitCode != 0;
          ++i) {
       usleep(100000);
     }
@@ -700,7 +704,7 @@ class WindowManager {
 TEST_F(DesktopEndToEndTest, UnderAWindowManagerItStaysSeenAndArmsOnReturn) {
   WindowManager manager;
   pid_t cover = Spawn({"xmessage", "-geometry", "1024x768+0+0", "cover"});
-  std::string above = FindWindow("xmessage", 20, true);
+  std::string above = FindWindow("xmessage", kHelperWindowSeconds, true);
   ASSERT_NE(above, "");
   RunCommand({"wmctrl", "-i", "-r", above, "-b", "add,above"});
   pid_t pid = StartProgram("Hello desktop");
@@ -903,9 +907,9 @@ TEST_F(DesktopEndToEndTest, CoveredDialogTakesNoAnswer) {
     std::string window = FindDialog();
     ASSERT_NE(window, "");
     pid_t covering = Spawn(row.cover);
-    ASSERT_NE(
-        FindWindow(row.cover[0] == "xmessage" ? "xmessage" : "cover", 20, true),
-        "");
+    ASSERT_NE(FindWindow(row.cover[0] == "xmessage" ? "xmessage" : "cover",
+                         kHelperWindowSeconds, true),
+              "");
     PressWhenArmed(window, {"Return"});
     bool up = StillUp(pid);
     kill(covering, SIGTERM);
