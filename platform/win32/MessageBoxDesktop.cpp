@@ -382,8 +382,9 @@ LRESULT CALLBACK OnQueuedMessage(int code, WPARAM removed, LPARAM data) {
       }
     } else if (released != 0 && !IsDown(released)) {
       watch.held[released >> 3] &= static_cast<BYTE>(~(1 << (released & 7)));
+      // Another key let go meanwhile leaves the press's own release to come.
       watch.licensed = released == watch.pressHeld;
-      watch.pressHeld = 0;
+      if (watch.licensed) watch.pressHeld = 0;
     } else if (kind == WM_QUIT) {
       watch.closedFromOutside = true;  // the box's loop ends by itself
     } else if (Ends(kind, message->wParam) &&
