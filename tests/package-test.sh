@@ -72,9 +72,12 @@ dpkg-deb -f "$program" Depends | grep -Eq 'gtk|gdk|libx11|cairo|pango|glib' &&
   fail "pellory does not recommend pellory-gtk"
 dpkg-deb -f "$desktop" Depends | grep -q "pellory (= $version)" ||
   fail "pellory-gtk does not depend on pellory $version"
-dpkg-deb -c "$program" | grep -q 'usr/share/locale/de/LC_MESSAGES/pellory.mo' ||
+# Listed once: grep -q ends a pipe early, and pipefail takes dpkg-deb's
+# broken pipe for a failure.
+contents=$(dpkg-deb -c "$program")
+grep -q 'usr/share/locale/de/LC_MESSAGES/pellory.mo' <<<"$contents" ||
   fail "pellory lacks the German translation"
-dpkg-deb -c "$program" | grep -q 'pellory-gtk-box.so' &&
+grep -q 'pellory-gtk-box.so' <<<"$contents" &&
   fail "pellory holds the desktop box"
 dpkg-deb -x "$program" "$scratch/unpacked"
 zcat "$scratch/unpacked/usr/share/doc/pellory/changelog.gz" |
