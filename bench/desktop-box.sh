@@ -9,7 +9,7 @@
 #   bench/desktop-box.sh [N]        (default 9; needs build/host/pellory)
 # BASELINE=path/to/pellory (another build, its module beside it) adds that
 # build to the Hello comparison, to tell whether a change made Hello slower.
-# Packages: xvfb zenity libgtk-3-dev libxtst-dev.
+# Packages: xvfb zenity libgtk-3-dev libxss-dev libxtst-dev.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-9}

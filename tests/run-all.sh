@@ -33,7 +33,7 @@ passed() { stages=$((stages + 1)); }
 
 # The host build: its GTK 3 desktop box, and what the tests drive it with;
 # the ARM build and its emulator.
-need_packages cmake g++ pkg-config libgtest-dev googletest libgtk-3-dev xvfb \
+need_packages cmake g++ pkg-config libgtest-dev googletest libgtk-3-dev libxss-dev xvfb \
   xdotool x11-utils xclip imagemagick tesseract-ocr tesseract-ocr-eng \
   fonts-dejavu-core clang clang-tidy cppcheck libclang-rt-14-dev \
   g++-arm-linux-gnueabi qemu-user lintian dpkg-dev gettext file

@@ -13,7 +13,7 @@ fail() { echo "package.sh: $*" >&2; exit 1; }
 
 # dpkg-dev works out the dependencies (dpkg-shlibdeps), file tells CPack
 # which files are programs, gettext compiles the translations.
-packages=(cmake make g++ pkg-config libgtk-3-dev gettext dpkg-dev file)
+packages=(cmake make g++ pkg-config libgtk-3-dev libxss-dev gettext dpkg-dev file)
 . tools/need-packages.sh
 need_packages "${packages[@]}" || exit 1
 

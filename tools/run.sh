@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake make g++ pkg-config gettext)
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  packages+=(libgtk-3-dev)
+  packages+=(libgtk-3-dev libxss-dev)
 fi
 . tools/need-packages.sh
 need_packages "${packages[@]}" || exit 2

@@ -6,26 +6,26 @@
 #include <string.h>
 
 #include "Arming.h"
-#include "WindowCover.h"
+#include "Sight.h"
 
 namespace {
 
-// How often what no event tells is looked at again: whether the dialog is
-// covered, and whether it has armed, which the button shows. A twentieth of
-// a second is below what a user tells apart, and costs a few round trips to
-// the X server each time.
-constexpr guint kLookMs = 50;
-
 struct Gate {
+  SightParts parts;
   GtkWidget* dialog = nullptr;
   GtkWidget* ok = nullptr;
-  // Seen: mapped, not minimised, not wholly covered. Clicks, the window
-  // manager's close and assistive technology arm from this.
+  // Seen (Sight.h): clicks, the window manager's close and assistive
+  // technology arm from this.
   Arming seen;
   // Seen and focused: keys arm from this.
   Arming keys;
   bool focused = false;
-  bool covered = false;
+  // What IsSeen said when last asked.
+  bool inSight = false;
+  // A look at the server is due, for something it told us.
+  guint lookSoon = 0;
+  // Wakes the dialog when it arms, for OK to show it.
+  guint armedSoon = 0;
   // The last press was taken, and the dialog has stayed in sight since:
   // what it leads to (OK's click at the release, or a moment later for a
   // key; the close Escape turns into) is the user's answer.
@@ -71,17 +71,33 @@ void ShowArmed(unsigned long now) {
   }
 }
 
-// Brings the arming up to what GTK and the server now say of the dialog.
+void Update();
+
+gboolean OnArmed(gpointer) {
+  gate.armedSoon = 0;
+  Update();
+  return G_SOURCE_REMOVE;
+}
+
+// Nothing else wakes the dialog when it arms with no event: a timer does,
+// for the moment it is due.
+void WakeWhenArmed(unsigned long now) {
+  if (gate.armedSoon != 0) g_source_remove(gate.armedSoon);
+  gate.armedSoon = 0;
+  long untilMs = (gate.focused ? gate.keys : gate.seen).UntilArmed(now);
+  if (!gate.answering && untilMs > 0) {
+    gate.armedSoon =
+        g_timeout_add(static_cast<guint>(untilMs) + 1, OnArmed, nullptr);
+  }
+}
+
+// Brings the arming up to what GTK and the server said of the dialog when
+// last asked.
 void Update() {
   unsigned long now = NowMs();
-  GdkWindow* window = gtk_widget_get_window(gate.dialog);
-  bool mapped =
-      window != nullptr && gtk_widget_get_mapped(gate.dialog) &&
-      (gdk_window_get_state(window) &
-       (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) == 0;
-  bool seen = mapped && !gate.covered;
+  bool seen = gate.inSight;
   bool focused =
-      mapped && gtk_window_has_toplevel_focus(GTK_WINDOW(gate.dialog));
+      seen && gtk_window_has_toplevel_focus(GTK_WINDOW(gate.dialog));
   if (focused && !gate.focused) RememberKeysDown();
   gate.focused = focused;
   if (!seen) {
@@ -96,22 +112,34 @@ void Update() {
     gate.keys.Shown(now);
   }
   ShowArmed(now);
+  WakeWhenArmed(now);
 }
 
 void LookAgain() {
-  gate.covered =
-      gtk_widget_get_mapped(gate.dialog) && IsWhollyCovered(gate.dialog);
+  gate.inSight = IsSeen(gate.parts);
   Update();
 }
 
-gboolean Look(gpointer) {
+gboolean OnLookSoon(gpointer) {
+  gate.lookSoon = 0;
   LookAgain();
-  return G_SOURCE_CONTINUE;
+  return G_SOURCE_REMOVE;
+}
+
+// Once for a burst of events (a window dragged across the screen tells of
+// every step), yet before drawing and before the text view lays out a long
+// text in the background, which can take seconds.
+void LookSoon() {
+  if (gate.lookSoon == 0) {
+    gate.lookSoon =
+        g_idle_add_full(G_PRIORITY_HIGH_IDLE, OnLookSoon, nullptr, nullptr);
+  }
 }
 
 // A press of any kind: both armings time the next press from it. Returns
 // whether it is taken by the arming that judges it, as the dialog stands
-// at that moment (a window may have covered it since the last look).
+// at that moment, asked afresh: a window may have covered it, or the screen
+// woken, by this very press.
 bool Press(Arming* judge, bool repeat = false) {
   LookAgain();
   unsigned long now = NowMs();
@@ -204,9 +232,25 @@ bool Pass(GdkEvent* event) {
   }
 }
 
+// What GTK itself learns of its window may change whether it is seen; where
+// the server tells more (Sight.h), it tells that too.
+bool MayChangeSight(const GdkEvent& event) {
+  switch (event.type) {
+    case GDK_MAP:
+    case GDK_UNMAP:
+    case GDK_CONFIGURE:
+    case GDK_WINDOW_STATE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void OnEvent(GdkEvent* event, gpointer) {
   if (Pass(event)) gtk_main_do_event(event);
-  if (gate.dialog != nullptr) Update();
+  if (gate.dialog == nullptr) return;
+  if (MayChangeSight(*event)) LookSoon();
+  Update();
 }
 
 // The one place an answer is taken. OK and the close (Escape, the window
@@ -242,11 +286,14 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer) {
 
 }  // namespace
 
-void GuardAnswers(GtkDialog* dialog, GtkWidget* ok) {
+void GuardAnswers(GtkDialog* dialog, GtkWidget* text, GtkWidget* ok) {
   gate.dialog = GTK_WIDGET(dialog);
   gate.ok = ok;
+  gate.parts.dialog = gate.dialog;
+  gate.parts.text = text;
+  gate.parts.ok = ok;
   g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), nullptr);
   g_signal_connect(dialog, "delete-event", G_CALLBACK(OnDelete), nullptr);
   gdk_event_handler_set(OnEvent, nullptr, nullptr);
-  g_timeout_add(kLookMs, Look, nullptr);
+  WatchSight(gate.parts, LookSoon);
 }

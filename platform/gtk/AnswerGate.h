@@ -11,8 +11,10 @@
 // - Keys count once the dialog has been seen and focused for the arming
 //   delay; clicks, the window manager's close and assistive technology once
 //   it has been seen, focused or not (a click on OK of a dialog in plain
-//   sight answers it, as a native one would). Seen means mapped, not
-//   minimised, and not wholly covered (WindowCover.h).
+//   sight answers it, as a native one would). Seen is what a person at
+//   the screen can see: some of the text and some of OK (Sight.h). It is
+//   asked afresh at each press, and otherwise when the server tells of a
+//   change; idle, the dialog wakes only when OK is due to change.
 // - Key repeats never count: a key already down when the dialog got the
 //   focus, or pressed again with no release between, is held.
 // - Clicks and wheel turns anywhere in the dialog are presses, and space
@@ -27,9 +29,10 @@
 
 #include <gtk/gtk.h>
 
-// Guards dialog, whose button ok gives GTK_RESPONSE_OK. Call once, after ok
-// is added and before the dialog is shown and run: the gate's response
-// handler must come before gtk_dialog_run's own.
-void GuardAnswers(GtkDialog* dialog, GtkWidget* ok);
+// Guards dialog, which shows the message in text and whose button ok gives
+// GTK_RESPONSE_OK. Call once, after ok is added and before the dialog is
+// shown and run: the gate's response handler must come before
+// gtk_dialog_run's own.
+void GuardAnswers(GtkDialog* dialog, GtkWidget* text, GtkWidget* ok);
 
 #endif

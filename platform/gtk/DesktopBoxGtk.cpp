@@ -150,15 +150,14 @@ DesktopBoxResult ShowBox(std::u16string_view text,
   GdkRectangle area = WorkArea();
   // Outlives the dialog's handlers, which the clipboard may call late.
   static ShownText box;
-  gtk_box_pack_start(
-      GTK_BOX(messages),
+  GtkWidget* shown =
       TextArea(text, area.width - 2 * kMessageMargin - kFrameAllowance,
                std::min(kMaxTextHeight, area.height - buttonHeight -
                                             kMessageGaps - kFrameAllowance),
-               &box),
-      TRUE, TRUE, 0);
+               &box);
+  gtk_box_pack_start(GTK_BOX(messages), shown, TRUE, TRUE, 0);
   gtk_widget_set_size_request(dialog, CaptionWidth(dialog, title.c_str()), -1);
-  GuardAnswers(GTK_DIALOG(dialog), ok);
+  GuardAnswers(GTK_DIALOG(dialog), shown, ok);
   gtk_widget_show_all(dialog);
   // Enter and Space belong to the OK button.
   gtk_widget_grab_focus(ok);

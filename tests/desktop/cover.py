@@ -1,27 +1,52 @@
 #!/usr/bin/python3
-"""Covers the whole screen with one window that never takes the focus, as a
-notification, an on-screen display or a screen-wide overlay would, and keeps
-it there until it is ended. Prints "mapped" once the server has mapped it.
+"""Maps one window that never takes the focus, as a notification, an
+on-screen display or a screen-wide overlay would, and keeps it there until it
+is ended. Prints "mapped" once the server has mapped it.
 
-    cover.py override-redirect    a window the window manager never sees
-    cover.py above                a managed window, kept above the others,
-                                  whose input hint refuses the focus
+    cover.py KIND [WxH+X+Y] [click-through] [then-key KEYSYM]
+
+    KIND override-redirect   a window the window manager never sees
+         above               a managed window, kept above the others, whose
+                             input hint refuses the focus
+    WxH+X+Y                  where it lies (the whole screen by default)
+    click-through            with an empty input shape: clicks pass through
+                             it, as through an annotation overlay
+    then-key KEYSYM          presses and releases the key through XTEST
+                             right behind the request that maps it, as a
+                             user's key can come in the same moment
 Needs python3-xlib.
 """
+import re
 import sys
 
-from Xlib import X, Xatom, display
-from Xlib.protocol import event
+from Xlib import X, XK, Xatom, display
+from Xlib.ext import shape, xtest
 
 
 def main():
-    kind = sys.argv[1] if len(sys.argv) > 1 else ""
+    args = sys.argv[1:]
+    kind = args.pop(0) if args else ""
     if kind not in ("override-redirect", "above"):
         sys.exit(__doc__)
     shown = display.Display()
     screen = shown.screen()
+    x, y = 0, 0
+    width, height = screen.width_in_pixels, screen.height_in_pixels
+    click_through = False
+    key = None
+    while args:
+        arg = args.pop(0)
+        place = re.fullmatch(r"(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", arg)
+        if place:
+            width, height, x, y = (int(n) for n in place.groups())
+        elif arg == "click-through":
+            click_through = True
+        elif arg == "then-key" and args:
+            key = shown.keysym_to_keycode(XK.string_to_keysym(args.pop(0)))
+        else:
+            sys.exit(__doc__)
     window = screen.root.create_window(
-        0, 0, screen.width_in_pixels, screen.height_in_pixels, 0,
+        x, y, width, height, 0,
         screen.root_depth, X.InputOutput, X.CopyFromParent,
         background_pixel=screen.black_pixel,
         override_redirect=kind == "override-redirect",
@@ -32,7 +57,13 @@ def main():
         state = shown.intern_atom("_NET_WM_STATE")
         window.change_property(state, Xatom.ATOM, 32,
                                [shown.intern_atom("_NET_WM_STATE_ABOVE")])
+    if click_through:
+        window.shape_rectangles(shape.SO.Set, shape.SK.Input, X.Unsorted,
+                                0, 0, [])
     window.map()
+    if key is not None:
+        xtest.fake_input(shown, X.KeyPress, key)
+        xtest.fake_input(shown, X.KeyRelease, key)
     while True:
         if shown.next_event().type == X.MapNotify:
             break
