@@ -202,6 +202,8 @@ struct Through {
   std::string press;
   pid_t end = -1;
   std::string errors;
+  // Commands run before the first press, and after it.
+  std::string away, back;
 };
 Through Press(const std::string& button) {
   Through action;
@@ -235,6 +237,10 @@ AccessibleRun RunAccessibly(const std::vector<std::string>& arguments,
   }
   if (!action.errors.empty()) {
     command.insert(command.end(), {"--errors", action.errors});
+  }
+  if (!action.away.empty()) {
+    command.insert(command.end(),
+                   {"--away", action.away, "--back", action.back});
   }
   command.push_back(PELLORY_UNDER_TEST);
   command.insert(command.end(), arguments.begin(), arguments.end());
@@ -1152,6 +1158,22 @@ TEST_F(DesktopEndToEndTest, HiddenOrShadedByTheWindowManagerItTakesNoAnswer) {
       if (up) AnsweredAfterAPause(pid, "Hello desktop");
     }
   }
+}
+
+// Assistive technology's press of OK is no answer either while the dialog is
+// on another workspace, where OK tells it so; back in sight, it counts.
+TEST_F(DesktopEndToEndTest, OnAnotherWorkspaceAssistiveTechnologyAnswersNothing) {
+  WindowManager manager;
+  Through action = Press("OK");
+  action.away = "wmctrl -s 1";
+  action.back = "wmctrl -s 0";
+  AccessibleRun run =
+      RunAccessibly({"Hello desktop"}, action, scratch_.path().string());
+  EXPECT_EQ(run.Get("enabled-at-first"), "0");
+  EXPECT_EQ(run.Get("early"), "running");
+  EXPECT_NE(run.Get("enabled-after"), "");
+  EXPECT_EQ(run.Get("exit"), "0");
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
 }
 
 // The window manager's close (Alt+F4, or wmctrl's request, as its close

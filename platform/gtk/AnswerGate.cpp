@@ -22,6 +22,8 @@ struct Gate {
   bool focused = false;
   // What IsSeen said when last asked.
   bool inSight = false;
+  // The server tells of changes to what the dialog can be seen through.
+  bool watching = false;
   // A look at the server is due, for something it told us.
   guint lookSoon = 0;
   // Wakes the dialog when it arms, for OK to show it.
@@ -249,6 +251,12 @@ bool MayChangeSight(const GdkEvent& event) {
 void OnEvent(GdkEvent* event, gpointer) {
   if (Pass(event)) gtk_main_do_event(event);
   if (gate.dialog == nullptr) return;
+  // Watched from the moment it is mapped, and not before: the dialog is
+  // on the screen no later for it. The first look comes after.
+  if (event->type == GDK_MAP && !gate.watching) {
+    gate.watching = true;
+    WatchSight(gate.parts, LookSoon);
+  }
   if (MayChangeSight(*event)) LookSoon();
   Update();
 }
@@ -295,5 +303,4 @@ void GuardAnswers(GtkDialog* dialog, GtkWidget* text, GtkWidget* ok) {
   g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), nullptr);
   g_signal_connect(dialog, "delete-event", G_CALLBACK(OnDelete), nullptr);
   gdk_event_handler_set(OnEvent, nullptr, nullptr);
-  WatchSight(gate.parts, LookSoon);
 }

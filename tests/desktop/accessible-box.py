@@ -13,16 +13,23 @@ The button is pressed as a hasty client would, the moment it is found, and
 again once it says it is enabled, as a person's screen reader or switch
 access would, after 0.2 s more for the user to hear it.
 
+With --away, the command it names (words split as a shell would) runs once
+the window has been up for 1.5 s, and the hasty press comes 1.5 s after it;
+--back runs right after that press, before waiting for the button to be
+enabled.
+
 Prints lines role=, name=, button= (one for each), early= (how the program
 stood 0.5 s after the hasty press: "running" or its exit), enabled-at-first=
 (0 or 1), enabled-after= (seconds from the hasty press) and exit=, and writes
 the text of the window's text widget to --text-file, as UTF-8.
 
     accessible-box.py --app pellory --timeout 240 --text-file FILE
-        (--press OK | --end PID) [--errors FILE] PROGRAM [ARGUMENT...]
+        (--press OK | --end PID) [--errors FILE]
+        [--away COMMAND [--back COMMAND]] PROGRAM [ARGUMENT...]
 """
 import argparse
 import os
+import shlex
 import signal
 import subprocess
 import time
@@ -53,7 +60,11 @@ def enabled(button):
             state.contains(pyatspi.STATE_SENSITIVE))
 
 
-def press(button, started, report, deadline_seconds=60):
+def press(button, started, report, away, back, deadline_seconds=60):
+    if away:
+        time.sleep(1.5)
+        subprocess.run(shlex.split(away), check=False)
+        time.sleep(1.5)
     report.append(("enabled-at-first", int(enabled(button))))
     hasty = time.monotonic()
     button.queryAction().doAction(0)
@@ -62,6 +73,8 @@ def press(button, started, report, deadline_seconds=60):
     report.append(("early", "running" if ended is None else ended))
     if ended is not None:
         return
+    if back:
+        subprocess.run(shlex.split(back), check=False)
     while not enabled(button):
         if time.monotonic() - hasty > deadline_seconds:
             return
@@ -79,6 +92,8 @@ def main():
     parser.add_argument("--press")
     parser.add_argument("--end", type=int)
     parser.add_argument("--errors")
+    parser.add_argument("--away")
+    parser.add_argument("--back")
     parser.add_argument("program", nargs=argparse.REMAINDER)
     options = parser.parse_args()
 
@@ -109,7 +124,8 @@ def main():
             os.kill(options.end, signal.SIGTERM)
         for button in buttons:
             if button.name == options.press:
-                press(button, started, report)
+                press(button, started, report, options.away,
+                      options.back)
     try:
         ended = started.wait(max(1.0, deadline - time.monotonic()))
     except subprocess.TimeoutExpired:
