@@ -7,6 +7,8 @@
 #include <X11/extensions/scrnsaver.h>
 #include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
+
+#include <unordered_map>
 #endif
 
 namespace {
@@ -138,9 +140,53 @@ Window TopLevelOf(Display* display, Window window, Window root,
   }
 }
 
+// What a look needs of a window stacked above the dialog. It is kept from
+// one look to the next and brought up to date by the server's events, so
+// that a look asks the server only about windows that changed since: a
+// program's hundreds of unmapped menus and tooltips cost nothing.
+struct Upper {
+  bool fresh = false;   // false: to be asked of the server at the next look
+  bool covers = false;  // mapped, drawn (not input-only), taking input
+  cairo_rectangle_int_t place = {0, 0, 0, 0};
+};
+
+struct Watch {
+  void (*changed)() = nullptr;
+  Display* display = nullptr;
+  Window root = 0;
+  int saverEvents = -1;  // the screen-saver extension's first event
+  int shapeEvents = -1;
+  guint powerLook = 0;
+  // The root's children as last learned, while watching.
+  std::unordered_map<Window, Upper> above;
+};
+
+Watch watch;
+
+// What window hides, from what is remembered of it while watching, else
+// from the server. A window that may hide the dialog is asked to tell when
+// its shape changes, since that can change what it hides.
+Upper Learn(Display* display, Window window) {
+  Upper unwatched;
+  Upper& known = watch.display == display ? watch.above[window] : unwatched;
+  if (known.fresh) return known;
+  known.fresh = true;
+  known.covers = false;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes)) {
+    known.place = {attributes.x, attributes.y,
+                   attributes.width + 2 * attributes.border_width,
+                   attributes.height + 2 * attributes.border_width};
+    if (attributes.map_state == IsViewable &&
+        attributes.c_class == InputOutput) {
+      XShapeSelectInput(display, window, ShapeNotifyMask);
+      known.covers = !TakesNoInput(display, window);
+    }
+  }
+  return known;
+}
+
 // Takes from view every window stacked above frame that could hide it.
-// Each of them is asked to tell when its shape changes, since that can
-// change what it hides.
 void TakeWindowsAbove(Display* display, Window root, Window frame,
                       cairo_region_t* view) {
   Window parent = 0;
@@ -153,21 +199,10 @@ void TakeWindowsAbove(Display* display, Window root, Window frame,
   for (unsigned i = 0; i < count && !cairo_region_is_empty(view); ++i) {
     if (children[i] == frame) {
       above = true;
-      continue;
+    } else if (above) {
+      Upper window = Learn(display, children[i]);
+      if (window.covers) cairo_region_subtract_rectangle(view, &window.place);
     }
-    XWindowAttributes attributes;
-    if (!above || !XGetWindowAttributes(display, children[i], &attributes) ||
-        attributes.map_state != IsViewable ||
-        attributes.c_class != InputOutput) {
-      continue;
-    }
-    XShapeSelectInput(display, children[i], ShapeNotifyMask);
-    if (TakesNoInput(display, children[i])) continue;
-    cairo_rectangle_int_t cover = {
-        attributes.x, attributes.y,
-        attributes.width + 2 * attributes.border_width,
-        attributes.height + 2 * attributes.border_width};
-    cairo_region_subtract_rectangle(view, &cover);
   }
   if (children != nullptr) XFree(children);
 }
@@ -231,16 +266,6 @@ bool SeenOnTheServer(GdkWindow* window, const SightParts& parts) {
   return seen;
 }
 
-struct Watch {
-  void (*changed)() = nullptr;
-  Display* display = nullptr;
-  Window root = 0;
-  int saverEvents = -1;  // the screen-saver extension's first event
-  int shapeEvents = -1;
-  guint powerLook = 0;
-};
-
-Watch watch;
 
 void LookAtPowerLater();
 
@@ -286,14 +311,49 @@ void LookAtPowerLater() {
                                   PowerMayHaveChanged, nullptr);
 }
 
-bool Matters(const XEvent& event) {
+Upper* Remembered(Window window) {
+  auto found = watch.above.find(window);
+  return found == watch.above.end() ? nullptr : &found->second;
+}
+
+// Brings what is remembered of the root's children up to date with event,
+// and tells whether it may change what can be seen of the dialog.
+bool Note(const XEvent& event) {
   switch (event.type) {
-    // Of a child of the root (its substructure), or of the dialog itself.
-    case ConfigureNotify:
+    case CreateNotify: {
+      // Created unmapped: hides nothing until it is mapped.
+      const XCreateWindowEvent& created = event.xcreatewindow;
+      if (created.parent != watch.root) return false;
+      Upper& window = watch.above[created.window];
+      window.fresh = true;
+      window.covers = false;
+      return false;
+    }
+    case DestroyNotify:
+      // A mapped window is unmapped first, which tells.
+      watch.above.erase(event.xdestroywindow.window);
+      return false;
     case MapNotify:
+      if (Upper* window = Remembered(event.xmap.window)) window->fresh = false;
+      return true;
     case UnmapNotify:
-    case CirculateNotify:
+      if (Upper* window = Remembered(event.xunmap.window)) {
+        window->covers = false;
+      }
+      return true;
+    case ConfigureNotify: {
+      const XConfigureEvent& moved = event.xconfigure;
+      if (Upper* window = Remembered(moved.window)) {
+        window->place = {moved.x, moved.y, moved.width + 2 * moved.border_width,
+                         moved.height + 2 * moved.border_width};
+      }
+      return true;
+    }
     case ReparentNotify:
+      watch.above.erase(event.xreparent.window);
+      return true;
+    // Of a child of the root (its substructure), or of the dialog itself.
+    case CirculateNotify:
     case GravityNotify:
       return true;
     case PropertyNotify: {
@@ -303,15 +363,20 @@ bool Matters(const XEvent& event) {
              atom == AtomNamed(watch.display, "_NET_CURRENT_DESKTOP");
     }
     default:
-      return (watch.saverEvents >= 0 &&
-              event.type == watch.saverEvents + ScreenSaverNotify) ||
-             (watch.shapeEvents >= 0 &&
-              event.type == watch.shapeEvents + ShapeNotify);
+      if (watch.shapeEvents >= 0 &&
+          event.type == watch.shapeEvents + ShapeNotify) {
+        const XShapeEvent& reshaped =
+            reinterpret_cast<const XShapeEvent&>(event);
+        if (Upper* window = Remembered(reshaped.window)) window->fresh = false;
+        return true;
+      }
+      return watch.saverEvents >= 0 &&
+             event.type == watch.saverEvents + ScreenSaverNotify;
   }
 }
 
 GdkFilterReturn OnServerEvent(GdkXEvent* native, GdkEvent*, gpointer) {
-  if (Matters(*static_cast<XEvent*>(native))) watch.changed();
+  if (Note(*static_cast<XEvent*>(native))) watch.changed();
   return GDK_FILTER_CONTINUE;
 }
 
