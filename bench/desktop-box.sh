@@ -14,23 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-9}
 pellory=build/host/pellory
-[ -x "$pellory" ] && [ -f build/host/pellory-gtk-box.so ] || {
-  echo "build the host program with GTK first: cmake --preset host && cmake --build --preset host" >&2
-  exit 1
-}
-
-work=$(mktemp -d)
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+. bench/desktop-display.sh
 g++ -O2 -o "$work/map-timer" bench/map-timer.cpp -lX11 -lXtst
-g++ -O2 -o "$work/minimal-gtk-dialog" bench/minimal-gtk-dialog.cpp \
-  $(pkg-config --cflags --libs gtk+-3.0)
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 2>/dev/null &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
-export NO_AT_BRIDGE=1
 
 median() { sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }

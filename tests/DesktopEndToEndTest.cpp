@@ -170,17 +170,27 @@ class OtherWindow {
   std::string window_;
 };
 
-// An xdotool command of words, where DIALOG and OTHER stand for the windows
-// found once the row runs.
-std::vector<std::string> Xdotool(const std::vector<std::string>& words,
-                                 const std::string& dialog,
-                                 const std::string& other) {
-  std::vector<std::string> command = {"xdotool"};
+// A command of words, where DIALOG and OTHER stand for the windows found
+// once the row runs.
+std::vector<std::string> WithWindows(const std::vector<std::string>& words,
+                                     const std::string& dialog,
+                                     const std::string& other = "") {
+  std::vector<std::string> command;
   for (const std::string& word : words) {
     command.push_back(word == "DIALOG"  ? dialog
                       : word == "OTHER" ? other
                                         : word);
   }
+  return command;
+}
+
+// An xdotool command of words, as WithWindows gives them.
+std::vector<std::string> Xdotool(const std::vector<std::string>& words,
+                                 const std::string& dialog,
+                                 const std::string& other) {
+  std::vector<std::string> command = {"xdotool"};
+  std::vector<std::string> rest = WithWindows(words, dialog, other);
+  command.insert(command.end(), rest.begin(), rest.end());
   return command;
 }
 
@@ -607,6 +617,16 @@ void AnsweredAfterAPause(pid_t pid, const std::string& text) {
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:" + text + "\n");
 }
 
+// With answers, the last press answered: exit 0, the text in the file.
+// Otherwise the dialog is still up. Returns whether it is, for
+// AnsweredAfterAPause once what kept it from answering is gone.
+bool AnsweredOrStillUp(pid_t pid, bool answers, const std::string& text) {
+  if (!answers) return StillUp(pid);
+  EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:" + text + "\n");
+  return false;
+}
+
 TEST_F(DesktopEndToEndTest, InputNobodyAimedAtItAnswersNothing) {
   struct Row {
     const char* name;
@@ -1017,11 +1037,7 @@ TEST_F(DesktopEndToEndTest, SeenOnlyWhileSomeOfTheTextAndOfOkAreInView) {
       usleep(kArmedAfterMicroseconds);
       RunCommand({"xdotool", "key", "Return"});
     }
-    if (row.answers) {
-      EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
-      EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
-    }
-    bool up = !row.answers && StillUp(pid);
+    bool up = AnsweredOrStillUp(pid, row.answers, "Hello desktop");
     if (covering > 0) {
       kill(covering, SIGTERM);
       WaitWithTimeout(covering, 10);
@@ -1056,11 +1072,7 @@ TEST_F(DesktopEndToEndTest, AtAnyScaleCoversAreJudgedInTheServersPixels) {
     pid_t covering = Spawn({PELLORY_COVER, "override-redirect", place});
     ASSERT_NE(FindWindow("cover", kHelperWindowSeconds, true), "");
     PressWhenArmed(window, {"Return"});
-    if (!over) {
-      EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
-      EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Scaled\n");
-    }
-    bool up = over && StillUp(pid);
+    bool up = AnsweredOrStillUp(pid, !over, "Scaled");
     kill(covering, SIGTERM);
     WaitWithTimeout(covering, 10);
     if (up) AnsweredAfterAPause(pid, "Scaled");
@@ -1131,11 +1143,7 @@ TEST_F(DesktopEndToEndTest, HiddenOrShadedByTheWindowManagerItTakesNoAnswer) {
   auto run = [](const std::vector<std::vector<std::string>>& commands,
                 const std::string& window) {
     for (const std::vector<std::string>& command : commands) {
-      std::vector<std::string> words = command;
-      for (std::string& word : words) {
-        if (word == "DIALOG") word = window;
-      }
-      RunCommand(words);
+      RunCommand(WithWindows(command, window));
     }
   };
   for (const char* name : {"openbox", "metacity"}) {

@@ -11,9 +11,8 @@
 namespace {
 
 struct Gate {
+  // The dialog, its text and its OK button.
   SightParts parts;
-  GtkWidget* dialog = nullptr;
-  GtkWidget* ok = nullptr;
   // Seen (Sight.h): clicks, the window manager's close and assistive
   // technology arm from this.
   Arming seen;
@@ -50,7 +49,7 @@ unsigned long NowMs() {
 
 void RememberKeysDown() {
 #ifdef GDK_WINDOWING_X11
-  GdkDisplay* display = gtk_widget_get_display(gate.dialog);
+  GdkDisplay* display = gtk_widget_get_display(gate.parts.dialog);
   if (GDK_IS_X11_DISPLAY(display)) {
     char keys[32];
     XQueryKeymap(GDK_DISPLAY_XDISPLAY(display), keys);
@@ -63,13 +62,13 @@ void RememberKeysDown() {
 void ShowArmed(unsigned long now) {
   bool armed =
       gate.answering || (gate.focused ? gate.keys : gate.seen).IsArmed(now);
-  if (armed == (gtk_widget_get_sensitive(gate.ok) != FALSE)) return;
-  gtk_widget_set_sensitive(gate.ok, armed);
+  if (armed == (gtk_widget_get_sensitive(gate.parts.ok) != FALSE)) return;
+  gtk_widget_set_sensitive(gate.parts.ok, armed);
   // GTK takes the focus from a button made insensitive; it goes back to
   // OK, where Enter and Space belong, unless the user has moved it on.
-  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(gate.dialog));
-  if (armed && (focus == nullptr || focus == gate.ok)) {
-    gtk_widget_grab_focus(gate.ok);
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(gate.parts.dialog));
+  if (armed && (focus == nullptr || focus == gate.parts.ok)) {
+    gtk_widget_grab_focus(gate.parts.ok);
   }
 }
 
@@ -99,7 +98,7 @@ void Update() {
   unsigned long now = NowMs();
   bool seen = gate.inSight;
   bool focused =
-      seen && gtk_window_has_toplevel_focus(GTK_WINDOW(gate.dialog));
+      seen && gtk_window_has_toplevel_focus(GTK_WINDOW(gate.parts.dialog));
   if (focused && !gate.focused) RememberKeysDown();
   gate.focused = focused;
   if (!seen) {
@@ -197,7 +196,7 @@ bool OnOk(GdkWindow* window) {
   gdk_window_get_user_data(window, &data);
   GtkWidget* widget = static_cast<GtkWidget*>(data);
   return widget != nullptr &&
-         (widget == gate.ok || gtk_widget_is_ancestor(widget, gate.ok));
+         (widget == gate.parts.ok || gtk_widget_is_ancestor(widget, gate.parts.ok));
 }
 
 // A click on OK counts only when pressed once the dialog has armed; a press
@@ -212,8 +211,8 @@ bool PassButton(const GdkEventButton& event) {
 // Whether event goes on to GTK.
 bool Pass(GdkEvent* event) {
   GdkWindow* window = event->any.window;
-  if (window == nullptr || gate.dialog == nullptr ||
-      gdk_window_get_toplevel(window) != gtk_widget_get_window(gate.dialog)) {
+  if (window == nullptr || gate.parts.dialog == nullptr ||
+      gdk_window_get_toplevel(window) != gtk_widget_get_window(gate.parts.dialog)) {
     return true;
   }
   switch (event->type) {
@@ -250,7 +249,7 @@ bool MayChangeSight(const GdkEvent& event) {
 
 void OnEvent(GdkEvent* event, gpointer) {
   if (Pass(event)) gtk_main_do_event(event);
-  if (gate.dialog == nullptr) return;
+  if (gate.parts.dialog == nullptr) return;
   // Watched from the moment it is mapped, and not before: the dialog is
   // on the screen no later for it. The first look comes after.
   if (event->type == GDK_MAP && !gate.watching) {
@@ -295,9 +294,7 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer) {
 }  // namespace
 
 void GuardAnswers(GtkDialog* dialog, GtkWidget* text, GtkWidget* ok) {
-  gate.dialog = GTK_WIDGET(dialog);
-  gate.ok = ok;
-  gate.parts.dialog = gate.dialog;
+  gate.parts.dialog = GTK_WIDGET(dialog);
   gate.parts.text = text;
   gate.parts.ok = ok;
   g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), nullptr);

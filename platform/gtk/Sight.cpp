@@ -27,14 +27,18 @@ Atom AtomNamed(Display* display, const char* name) {
       gdk_x11_lookup_xdisplay(display), name);
 }
 
-// The display powered down by DPMS; false where the server has no DPMS.
-bool PoweredDown(Display* display) {
+// The display's DPMS power level; false where the server has no DPMS or
+// it is turned off, and the display never powers down by itself.
+bool PowerLevel(Display* display, CARD16* level) {
   int event = 0, error = 0;
-  CARD16 level = DPMSModeOn;
   BOOL enabled = False;
   return DPMSQueryExtension(display, &event, &error) && DPMSCapable(display) &&
-         DPMSInfo(display, &level, &enabled) && enabled &&
-         level != DPMSModeOn;
+         DPMSInfo(display, level, &enabled) && enabled;
+}
+
+bool PoweredDown(Display* display) {
+  CARD16 level = DPMSModeOn;
+  return PowerLevel(display, &level) && level != DPMSModeOn;
 }
 
 bool SaverOn(Display* display, Window root) {
@@ -282,14 +286,8 @@ gboolean PowerMayHaveChanged(gpointer) {
 void LookAtPowerLater() {
   if (watch.powerLook != 0) g_source_remove(watch.powerLook);
   watch.powerLook = 0;
-  int event = 0, error = 0;
   CARD16 level = DPMSModeOn;
-  BOOL enabled = False;
-  if (!DPMSQueryExtension(watch.display, &event, &error) ||
-      !DPMSCapable(watch.display) ||
-      !DPMSInfo(watch.display, &level, &enabled) || !enabled) {
-    return;
-  }
+  if (!PowerLevel(watch.display, &level)) return;
   long dueMs = 1000;
   if (level == DPMSModeOn) {
     CARD16 times[3] = {0, 0, 0};  // standby, suspend, off
@@ -318,6 +316,8 @@ Upper* Remembered(Window window) {
 
 // Brings what is remembered of the root's children up to date with event,
 // and tells whether it may change what can be seen of the dialog.
+// Structure events come for the root's children (its substructure) and for
+// the dialog itself.
 bool Note(const XEvent& event) {
   switch (event.type) {
     case CreateNotify: {
@@ -352,7 +352,6 @@ bool Note(const XEvent& event) {
     case ReparentNotify:
       watch.above.erase(event.xreparent.window);
       return true;
-    // Of a child of the root (its substructure), or of the dialog itself.
     case CirculateNotify:
     case GravityNotify:
       return true;
