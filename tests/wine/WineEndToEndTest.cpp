@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -213,8 +214,19 @@ class WineEndToEndTest : public ::testing::Test {
   }
 
   // Waits until the box takes an answer, as its OK shows: on a busy
-  // machine that can be well after the arming time.
-  static void WaitArmed() { EXPECT_EQ(Closer("wait-armed"), 0); }
+  // machine that can be well after the arming time. The closer looks for
+  // the box for 30 s before it exits 1, so an exit 1 sooner is Wine failing
+  // to start it, as it did once under load in a full run; the wait harms
+  // nothing when repeated, and it is.
+  static void WaitArmed() {
+    auto started = std::chrono::steady_clock::now();
+    int waited = Closer("wait-armed");
+    if (waited == 1 &&
+        std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+      waited = Closer("wait-armed");
+    }
+    EXPECT_EQ(waited, 0);
+  }
 
   // Runs the test-only closer (another program) with action; its exit code.
   static int Closer(const std::string& action) {
