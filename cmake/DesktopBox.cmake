@@ -26,7 +26,7 @@ if(PELLORY_GTK AND GTK3_FOUND)
   # The module implements the interface the host layer loads it by.
   target_include_directories(pellory_gtk_box PRIVATE platform/posix)
   target_link_libraries(pellory_gtk_box PRIVATE pellory_display_text
-    pellory_messages pellory_arming PkgConfig::GTK3)
+    pellory_messages pellory_rules PkgConfig::GTK3)
   add_library(pellory_desktop_box STATIC platform/posix/DesktopBoxModule.cpp)
   # Installed, the module lies in a private folder under the library
   # folder, found from the program's own folder, so that a moved install

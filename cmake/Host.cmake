@@ -14,9 +14,12 @@ add_pellory_logic()
 # The terminal box: key reading, layout and drawing, the terminal's
 # character set, its modes and signals, and the lock that keeps one box to a
 # terminal.
-# The rule every box follows before it takes an answer.
-add_library(pellory_arming STATIC platform/Arming.cpp)
-target_include_directories(pellory_arming PUBLIC platform)
+# The rules every box follows before it takes an answer: arming, the gate,
+# a held key's repeat, and each box's decision whether it is seen.
+add_library(pellory_rules STATIC platform/Arming.cpp platform/AnswerGate.cpp
+  platform/RepeatWait.cpp platform/TerminalSeen.cpp platform/DesktopSeen.cpp
+  platform/WindowsSeen.cpp)
+target_include_directories(pellory_rules PUBLIC platform)
 
 include(cmake/Translations.cmake)
 
@@ -30,7 +33,7 @@ add_library(pellory_terminal_box STATIC
 target_include_directories(pellory_terminal_box PUBLIC platform
   platform/terminal)
 target_link_libraries(pellory_terminal_box PUBLIC pellory_host_text
-  pellory_messages pellory_arming)
+  pellory_messages pellory_rules)
 
 include(cmake/DesktopBox.cmake)
 

@@ -1,10 +1,7 @@
 #include "Arming.h"
 
-namespace {
-
-// to - from, for times less than 24 days apart, even across a wrap of a
-// 32-bit clock; only the low 32 bits of a time count.
-long Elapsed(unsigned long from, unsigned long to) {
+// Only the low 32 bits of a time count.
+long ElapsedMs(unsigned long from, unsigned long to) {
   const unsigned long kMask = 0xFFFFFFFFUL;
   unsigned long difference = (to - from) & kMask;
   if (difference > 0x7FFFFFFFUL) {
@@ -12,8 +9,6 @@ long Elapsed(unsigned long from, unsigned long to) {
   }
   return static_cast<long>(difference);
 }
-
-}  // namespace
 
 Arming::Arming(long delay, long gap)
     : delay_(delay),
@@ -43,9 +38,9 @@ bool Arming::IsArmed(unsigned long now) const {
 
 long Arming::UntilArmed(unsigned long now) const {
   if (!shown_) return -1;
-  long wait = delay_ - Elapsed(shownAt_, now);
+  long wait = delay_ - ElapsedMs(shownAt_, now);
   if (pressed_) {
-    long sincePress = gap_ - Elapsed(lastPress_, now);
+    long sincePress = gap_ - ElapsedMs(lastPress_, now);
     if (sincePress > wait) wait = sincePress;
   }
   return wait > 0 ? wait : 0;

@@ -20,7 +20,7 @@
 // second, for the timing of input to wobble. (Windows' double-click time is
 // 500 ms: only the two clicks of a double click 480 to 500 ms apart pass.) A repeat that comes after a long repeat delay (up to
 // 1000 ms) is told by the box that can see it as a repeat; a terminal, which
-// cannot, waits briefly after a press for the next repeat (TerminalBox).
+// cannot, waits briefly after a press for the next repeat (RepeatWait.h).
 //
 // Times are milliseconds on a clock that only moves forward; only their low
 // 32 bits count, so the clock may wrap as Windows' tick count does after 49
@@ -30,6 +30,10 @@
 
 const long kArmingDelay = 700;
 const long kPressGap = 480;
+
+// to - from in milliseconds, for times less than 24 days apart, even across
+// a wrap of a 32-bit clock.
+long ElapsedMs(unsigned long from, unsigned long to);
 
 class Arming {
  public:

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-host_sources=(src/*.cpp platform/CString.cpp platform/Arming.cpp platform/posix/*.cpp
+host_sources=(src/*.cpp platform/*.cpp platform/posix/*.cpp
   platform/terminal/*.cpp platform/text/*.cpp)
 [ -f build/host/pellory-gtk-box.so ] && host_sources+=(platform/gtk/*.cpp)
 # DesktopBoxNone.cpp is in no build when GTK is found; it is checked alone.

@@ -1,0 +1,99 @@
+// Whether a person can see a box: for each box, the facts its platform
+// reports, and one pure decision over them. The code that gathers the facts
+// lives in each box's adapter; nothing here calls into X, Win32 or the
+// terminal, so every rule is a row in a unit table. A change to what counts
+// as seen is a change to a box's facts, its decision and its row in the
+// docs' table (doc/design.md), nothing else. Portable C++03.
+#ifndef PELLORY_SEEN_H
+#define PELLORY_SEEN_H
+
+// The terminal box.
+struct TerminalSightFacts {
+  // The terminal reported that its window (or multiplexer pane) lost the
+  // focus, and has not reported it back.
+  bool focusLost;
+  // The screen is large enough to show the text with the button.
+  bool fits;
+};
+bool TerminalSeen(const TerminalSightFacts& facts);
+
+// The Windows box. Its text and OK are each sampled at kWindowsSamplePoints
+// points spread over what of them is on the screen.
+const int kWindowsSamplePoints = 8;
+struct WindowsSightFacts {
+  // The box has been drawn since it was last shown or restored.
+  bool painted;
+  // It is the foreground window (not while the session is locked, another
+  // desktop takes the input, or a screen saver runs).
+  bool foreground;
+  // The display is powered off, as Windows reported.
+  bool displayOff;
+  // It has its OK button.
+  bool hasOk;
+  // Bit i set: the window a click at the text's (OK's) sample point i would
+  // reach is the box's own.
+  unsigned textPoints;
+  unsigned okPoints;
+};
+bool WindowsSeen(const WindowsSightFacts& facts);
+
+// A rectangle in pixels.
+struct SightRect {
+  int x;
+  int y;
+  int width;
+  int height;
+};
+
+// A window stacked above the desktop dialog's top-level frame, as the X
+// server describes it: a child of the root window.
+struct UpperWindow {
+  SightRect place;  // border included, in the server's pixels
+  bool viewable;    // mapped, and its parents mapped
+  bool drawn;       // InputOutput (an InputOnly window draws nothing)
+  bool takesNoInput;  // an empty input shape: clicks pass through it
+};
+
+// The desktop dialog (GTK 3).
+struct DesktopSightFacts {
+  // GTK has its window mapped and not minimised.
+  bool mapped;
+  // The display server is X11, and the rest below is known. Where it is not
+  // (Wayland), the server tells none of it, and mapped alone decides.
+  bool x11;
+  // The server's screen saver is on; the display is powered down (DPMS).
+  bool saverOn;
+  bool poweredDown;
+  // The window manager's state for it: _NET_WM_STATE_HIDDEN (another
+  // workspace, show-desktop, minimised), _NET_WM_STATE_SHADED.
+  bool hidden;
+  bool shaded;
+  // _NET_WM_DESKTOP of the dialog and _NET_CURRENT_DESKTOP of the root,
+  // where they are set (0xFFFFFFFF: on every workspace).
+  bool hasDesktop;
+  unsigned long desktop;
+  bool hasCurrentDesktop;
+  unsigned long currentDesktop;
+  // The dialog's window is viewable, and lies at client on the root, in the
+  // server's pixels; the root is screen.
+  bool viewable;
+  SightRect client;
+  SightRect screen;
+  // The windows holding the dialog's window, up to its top-level frame
+  // (a reparenting window manager's frame cuts it, shaded to its title bar);
+  // found: the frame was found among the root's children.
+  bool frameFound;
+  const SightRect* holders;
+  int holderCount;
+  // The root's children stacked above the frame, bottom to top.
+  const UpperWindow* above;
+  int aboveCount;
+  // The text and OK, in the dialog's own (GTK's) pixels, scale server
+  // pixels each.
+  SightRect text;
+  SightRect ok;
+  int scale;
+};
+bool DesktopSeen(const DesktopSightFacts& facts);
+
+#endif

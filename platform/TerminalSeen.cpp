@@ -1,0 +1,5 @@
+#include "Seen.h"
+
+bool TerminalSeen(const TerminalSightFacts& facts) {
+  return facts.fits && !facts.focusLost;
+}

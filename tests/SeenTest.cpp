@@ -1,0 +1,203 @@
+// Each box's decision whether a person can see it, from the facts its
+// platform reports.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "Seen.h"
+
+namespace {
+
+TEST(TerminalSeen, OnlyWhileItFitsAndHasNotLostTheFocus) {
+  struct Row {
+    bool focusLost, fits, seen;
+  } const rows[] = {
+      {false, true, true}, {true, true, false}, {false, false, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.focusLost << row.fits);
+    EXPECT_EQ(TerminalSeen({row.focusLost, row.fits}), row.seen);
+  }
+}
+
+TEST(WindowsSeen, InFrontDrawnPoweredWithSomeOfTheTextAndOfOkInView) {
+  const WindowsSightFacts seen = {true, true, false, true, 1u << 7, 1u};
+  struct Row {
+    const char* name;
+    std::function<void(WindowsSightFacts&)> change;
+    bool seen;
+  } const rows[] = {
+      {"all in view", [](WindowsSightFacts&) {}, true},
+      {"one point of each", [](WindowsSightFacts& f) { f.textPoints = 1u << 3; },
+       true},
+      {"not drawn since shown", [](WindowsSightFacts& f) { f.painted = false; },
+       false},
+      {"another window in front (locked, a saver)",
+       [](WindowsSightFacts& f) { f.foreground = false; }, false},
+      {"the display off", [](WindowsSightFacts& f) { f.displayOff = true; },
+       false},
+      {"no OK", [](WindowsSightFacts& f) { f.hasOk = false; }, false},
+      {"the text covered", [](WindowsSightFacts& f) { f.textPoints = 0; },
+       false},
+      {"OK covered", [](WindowsSightFacts& f) { f.okPoints = 0; }, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WindowsSightFacts facts = seen;
+    row.change(facts);
+    EXPECT_EQ(WindowsSeen(facts), row.seen);
+  }
+}
+
+// The desktop dialog: a window of 300 by 200 at 100,100 on a 1024 by 768
+// screen, its text along the top and OK at the bottom right.
+struct Desktop {
+  DesktopSightFacts facts = {};
+  std::vector<SightRect> holders;
+  std::vector<UpperWindow> above;
+
+  Desktop() {
+    facts.mapped = facts.x11 = facts.viewable = facts.frameFound = true;
+    facts.client = {100, 100, 300, 200};
+    facts.screen = {0, 0, 1024, 768};
+    facts.text = {10, 10, 280, 100};
+    facts.ok = {200, 160, 80, 30};
+    facts.scale = 1;
+  }
+  void Over(SightRect place, bool viewable = true, bool drawn = true,
+            bool noInput = false) {
+    above.push_back({place, viewable, drawn, noInput});
+  }
+  bool Seen() {
+    facts.holders = holders.data();
+    facts.holderCount = static_cast<int>(holders.size());
+    facts.above = above.data();
+    facts.aboveCount = static_cast<int>(above.size());
+    return DesktopSeen(facts);
+  }
+};
+
+// OK lies at 300..380 by 260..290 on the root, the text at 110..390 by
+// 110..210.
+TEST(DesktopSeen, SomeOfTheTextAndOfOkUnderNoWindowWithTheServerShowingIt) {
+  struct Row {
+    const char* name;
+    std::function<void(Desktop&)> change;
+    bool seen;
+  } const rows[] = {
+      {"in plain view", [](Desktop&) {}, true},
+      {"not mapped by GTK", [](Desktop& d) { d.facts.mapped = false; }, false},
+      {"Wayland: mapped is all it tells",
+       [](Desktop& d) {
+         d.facts.x11 = false;
+         d.facts.saverOn = d.facts.hidden = true;
+         d.facts.viewable = false;
+       },
+       true},
+      {"the screen saver on", [](Desktop& d) { d.facts.saverOn = true; }, false},
+      {"the display powered down",
+       [](Desktop& d) { d.facts.poweredDown = true; }, false},
+      {"hidden by the window manager",
+       [](Desktop& d) { d.facts.hidden = true; }, false},
+      {"shaded by its state alone", [](Desktop& d) { d.facts.shaded = true; },
+       false},
+      {"on another workspace by its properties alone",
+       [](Desktop& d) {
+         d.facts.hasDesktop = d.facts.hasCurrentDesktop = true;
+         d.facts.desktop = 1;
+         d.facts.currentDesktop = 0;
+       },
+       false},
+      {"on the current workspace",
+       [](Desktop& d) {
+         d.facts.hasDesktop = d.facts.hasCurrentDesktop = true;
+         d.facts.desktop = d.facts.currentDesktop = 2;
+       },
+       true},
+      {"on every workspace",
+       [](Desktop& d) {
+         d.facts.hasDesktop = d.facts.hasCurrentDesktop = true;
+         d.facts.desktop = 0xFFFFFFFFul;
+         d.facts.currentDesktop = 1;
+       },
+       true},
+      {"a workspace with no current one named",
+       [](Desktop& d) {
+         d.facts.hasDesktop = true;
+         d.facts.desktop = 3;
+       },
+       true},
+      {"not viewable", [](Desktop& d) { d.facts.viewable = false; }, false},
+      {"its frame not found", [](Desktop& d) { d.facts.frameFound = false; },
+       false},
+      {"a window over all of OK's row, the text in view",
+       [](Desktop& d) { d.Over({0, 250, 1024, 50}); }, false},
+      {"a window over all of the text, OK in view",
+       [](Desktop& d) { d.Over({100, 100, 300, 120}); }, false},
+      {"a window over the upper half of the text and of OK",
+       [](Desktop& d) {
+         d.Over({100, 100, 300, 60});
+         d.Over({300, 260, 80, 15});
+       },
+       true},
+      {"a window beside the dialog", [](Desktop& d) { d.Over({400, 100, 200, 200}); },
+       true},
+      {"two windows that cover OK between them",
+       [](Desktop& d) {
+         d.Over({290, 250, 50, 50});
+         d.Over({340, 250, 50, 50});
+       },
+       false},
+      {"two windows over OK with a pixel column between them",
+       [](Desktop& d) {
+         d.Over({290, 250, 50, 50});
+         d.Over({341, 250, 50, 50});
+       },
+       true},
+      {"only OK's rightmost pixel column uncovered",
+       [](Desktop& d) { d.Over({300, 260, 79, 30}); }, true},
+      {"an unmapped window over all",
+       [](Desktop& d) { d.Over({0, 0, 1024, 768}, false); }, true},
+      {"an input-only window over all",
+       [](Desktop& d) { d.Over({0, 0, 1024, 768}, true, false); }, true},
+      {"an overlay that takes no input over all",
+       [](Desktop& d) { d.Over({0, 0, 1024, 768}, true, true, true); }, true},
+      {"OK off the bottom of the screen",
+       [](Desktop& d) { d.facts.screen = {0, 0, 1024, 260}; }, false},
+      {"one row of OK on the screen",
+       [](Desktop& d) { d.facts.screen = {0, 0, 1024, 261}; }, true},
+      {"a frame shaded to its title bar",
+       [](Desktop& d) { d.holders.push_back({95, 80, 310, 20}); }, false},
+      {"a frame holding all of it",
+       [](Desktop& d) { d.holders.push_back({95, 80, 310, 225}); }, true},
+      {"at scale 2, OK in the server's pixels is what a window covers",
+       [](Desktop& d) {
+         d.facts.scale = 2;
+         d.facts.client = {100, 100, 600, 400};
+         d.Over({500, 420, 160, 60});  // OK at 500..660 by 420..480
+       },
+       false},
+      {"at scale 2, a window over the left half of OK",
+       [](Desktop& d) {
+         d.facts.scale = 2;
+         d.facts.client = {100, 100, 600, 400};
+         d.Over({500, 420, 80, 60});
+       },
+       true},
+      {"at scale 2, a window over where OK would lie at scale 1",
+       [](Desktop& d) {
+         d.facts.scale = 2;
+         d.facts.client = {100, 100, 600, 400};
+         d.Over({300, 260, 80, 30});
+       },
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Desktop desktop;
+    row.change(desktop);
+    EXPECT_EQ(desktop.Seen(), row.seen);
+  }
+}
+
+}  // namespace
