@@ -1,22 +1,19 @@
 #include "AnswerGate.h"
 
 AnswerGate::AnswerGate(long delay, long gap)
-    : seen_arming_(delay, gap),
-      keys_(delay, gap),
-      seen_(false),
+    : arming_(delay, gap),
       focused_(true),
+      keysFrom_(0),
       licensed_(false),
       granted_(false) {}
 
 void AnswerGate::Seen(bool seen, unsigned long now) {
-  if (seen == seen_) return;
-  seen_ = seen;
+  if (seen == arming_.IsShown()) return;
   if (seen) {
-    seen_arming_.Shown(now);
-    if (focused_) keys_.Shown(now);
+    arming_.Shown(now);
+    keysFrom_ = now;
   } else {
-    seen_arming_.Hidden();
-    keys_.Hidden();
+    arming_.Hidden();
     licensed_ = granted_ = false;
   }
 }
@@ -24,20 +21,18 @@ void AnswerGate::Seen(bool seen, unsigned long now) {
 void AnswerGate::Focused(bool focused, unsigned long now) {
   if (focused == focused_) return;
   focused_ = focused;
-  if (focused && seen_) {
-    keys_.Shown(now);
-  } else {
-    keys_.Hidden();
-  }
+  keysFrom_ = now;
+}
+
+long AnswerGate::UntilKeysArmed(unsigned long when) const {
+  return focused_ ? arming_.UntilArmedSince(keysFrom_, when) : -1;
 }
 
 GateVerdict AnswerGate::Press(unsigned long when, PressKind kind,
                               InputOrigin origin, bool repeat) {
   if (origin == kFromAnotherProgram) return kDrop;
-  Arming& judge = kind == kKeyPress ? keys_ : seen_arming_;
-  Arming& other = kind == kKeyPress ? seen_arming_ : keys_;
-  bool taken = judge.Press(when, repeat);
-  other.Press(when, repeat);
+  bool keyArmed = kind != kKeyPress || UntilKeysArmed(when) == 0;
+  bool taken = arming_.Press(when, repeat) && keyArmed;
   licensed_ = granted_ = taken;
   return taken ? kTakeAsAnswer : kDrop;
 }
@@ -49,10 +44,7 @@ GateVerdict AnswerGate::Close(unsigned long when, InputOrigin origin) {
   return Press(when, kClick, origin, false);
 }
 
-bool AnswerGate::OkAvailable(unsigned long now) const {
-  return licensed_ || Judging().IsArmed(now);
-}
-
 long AnswerGate::UntilOkAvailable(unsigned long now) const {
-  return licensed_ ? 0 : Judging().UntilArmed(now);
+  if (licensed_) return 0;
+  return focused_ ? UntilKeysArmed(now) : arming_.UntilArmed(now);
 }

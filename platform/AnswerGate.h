@@ -57,7 +57,7 @@ class AnswerGate {
   // Whether a person can see the box now (each box's seen decision); each
   // change to seen arms anew from now. Unseen ends the licence.
   void Seen(bool seen, unsigned long now);
-  bool IsSeen() const { return seen_; }
+  bool IsSeen() const { return arming_.IsShown(); }
 
   // Whether keys reach the box (it has the keyboard focus); keys arm anew
   // from each gain of the focus while seen.
@@ -78,19 +78,25 @@ class AnswerGate {
   void ResumeLicence() { licensed_ = granted_; }
 
   // Whether OK shows as available at now.
-  bool OkAvailable(unsigned long now) const;
+  bool OkAvailable(unsigned long now) const {
+    return UntilOkAvailable(now) == 0;
+  }
 
   // Milliseconds from now until OK becomes available with no input: 0 when
   // it is, -1 while the box is unseen. The box looks again then.
   long UntilOkAvailable(unsigned long now) const;
 
  private:
-  const Arming& Judging() const { return focused_ ? keys_ : seen_arming_; }
+  // Milliseconds from when until a key would be taken: the box seen and
+  // focused for the delay, a pause since the last press; -1 when keys do
+  // not reach it.
+  long UntilKeysArmed(unsigned long when) const;
 
-  Arming seen_arming_;  // clicks, assistive presses, the person's close
-  Arming keys_;         // keys: seen and focused
-  bool seen_;
+  // The presses, and the box seen since: clicks, assistive presses, the
+  // person's close.
+  Arming arming_;
   bool focused_;
+  unsigned long keysFrom_;  // seen and focused since
   bool licensed_;
   bool granted_;  // the press taken last still stands
 };

@@ -10,21 +10,6 @@ long ElapsedMs(unsigned long from, unsigned long to) {
   return static_cast<long>(difference);
 }
 
-Arming::Arming(long delay, long gap)
-    : delay_(delay),
-      gap_(gap),
-      shown_(false),
-      shownAt_(0),
-      pressed_(false),
-      lastPress_(0) {}
-
-void Arming::Shown(unsigned long now) {
-  shown_ = true;
-  shownAt_ = now;
-}
-
-void Arming::Hidden() { shown_ = false; }
-
 bool Arming::Press(unsigned long when, bool repeat) {
   bool taken = !repeat && IsArmed(when);
   pressed_ = true;
@@ -32,13 +17,9 @@ bool Arming::Press(unsigned long when, bool repeat) {
   return taken;
 }
 
-bool Arming::IsArmed(unsigned long now) const {
-  return UntilArmed(now) == 0;
-}
-
-long Arming::UntilArmed(unsigned long now) const {
+long Arming::UntilArmedSince(unsigned long since, unsigned long now) const {
   if (!shown_) return -1;
-  long wait = delay_ - ElapsedMs(shownAt_, now);
+  long wait = delay_ - ElapsedMs(since, now);
   if (pressed_) {
     long sincePress = gap_ - ElapsedMs(lastPress_, now);
     if (sincePress > wait) wait = sincePress;

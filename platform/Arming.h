@@ -39,13 +39,22 @@ class Arming {
  public:
   // Not on screen: nothing is taken until Shown. delay and gap other than
   // the defaults only for tests of other things than arming.
-  explicit Arming(long delay = kArmingDelay, long gap = kPressGap);
+  explicit Arming(long delay = kArmingDelay, long gap = kPressGap)
+      : delay_(delay),
+        gap_(gap),
+        shown_(false),
+        shownAt_(0),
+        pressed_(false),
+        lastPress_(0) {}
 
   // The box is on screen and usable from now on (again): it arms anew.
-  void Shown(unsigned long now);
+  void Shown(unsigned long now) {
+    shown_ = true;
+    shownAt_ = now;
+  }
   // The box can no longer be seen or used (covered, hidden, too small, its
   // turn not come): nothing is taken until it is Shown again.
-  void Hidden();
+  void Hidden() { shown_ = false; }
   // Whether it is on screen and usable (Shown, not Hidden since).
   bool IsShown() const { return shown_; }
 
@@ -56,11 +65,16 @@ class Arming {
   bool Press(unsigned long when, bool repeat = false);
 
   // Whether a fresh press at now would be taken: what the box shows.
-  bool IsArmed(unsigned long now) const;
+  bool IsArmed(unsigned long now) const { return UntilArmed(now) == 0; }
 
   // Milliseconds from now until the box arms if no press comes: 0 when it
   // is armed, -1 while it is not on screen.
-  long UntilArmed(unsigned long now) const;
+  long UntilArmed(unsigned long now) const {
+    return UntilArmedSince(shownAt_, now);
+  }
+  // The same with the delay counted from since, no earlier than Shown: for
+  // presses that need more than the box on screen (keys need the focus).
+  long UntilArmedSince(unsigned long since, unsigned long now) const;
 
  private:
   long delay_;

@@ -17,9 +17,7 @@ struct TerminalSightFacts {
 };
 bool TerminalSeen(const TerminalSightFacts& facts);
 
-// The Windows box. Its text and OK are each sampled at kWindowsSamplePoints
-// points spread over what of them is on the screen.
-const int kWindowsSamplePoints = 8;
+// The Windows box.
 struct WindowsSightFacts {
   // The box has been drawn since it was last shown or restored.
   bool painted;
@@ -30,10 +28,10 @@ struct WindowsSightFacts {
   bool displayOff;
   // It has its OK button.
   bool hasOk;
-  // Bit i set: the window a click at the text's (OK's) sample point i would
-  // reach is the box's own.
-  unsigned textPoints;
-  unsigned okPoints;
+  // At one of a few points spread over what of its text (of OK) is on the
+  // screen, the window a click would reach is the box's own.
+  bool textInView;
+  bool okInView;
 };
 bool WindowsSeen(const WindowsSightFacts& facts);
 

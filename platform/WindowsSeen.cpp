@@ -2,5 +2,5 @@
 
 bool WindowsSeen(const WindowsSightFacts& facts) {
   return facts.painted && facts.foreground && !facts.displayOff &&
-         facts.hasOk && facts.textPoints != 0 && facts.okPoints != 0;
+         facts.hasOk && facts.textInView && facts.okInView;
 }

@@ -21,15 +21,13 @@ TEST(TerminalSeen, OnlyWhileItFitsAndHasNotLostTheFocus) {
 }
 
 TEST(WindowsSeen, InFrontDrawnPoweredWithSomeOfTheTextAndOfOkInView) {
-  const WindowsSightFacts seen = {true, true, false, true, 1u << 7, 1u};
+  const WindowsSightFacts seen = {true, true, false, true, true, true};
   struct Row {
     const char* name;
     std::function<void(WindowsSightFacts&)> change;
     bool seen;
   } const rows[] = {
       {"all in view", [](WindowsSightFacts&) {}, true},
-      {"one point of each", [](WindowsSightFacts& f) { f.textPoints = 1u << 3; },
-       true},
       {"not drawn since shown", [](WindowsSightFacts& f) { f.painted = false; },
        false},
       {"another window in front (locked, a saver)",
@@ -37,9 +35,9 @@ TEST(WindowsSeen, InFrontDrawnPoweredWithSomeOfTheTextAndOfOkInView) {
       {"the display off", [](WindowsSightFacts& f) { f.displayOff = true; },
        false},
       {"no OK", [](WindowsSightFacts& f) { f.hasOk = false; }, false},
-      {"the text covered", [](WindowsSightFacts& f) { f.textPoints = 0; },
+      {"the text covered", [](WindowsSightFacts& f) { f.textInView = false; },
        false},
-      {"OK covered", [](WindowsSightFacts& f) { f.okPoints = 0; }, false},
+      {"OK covered", [](WindowsSightFacts& f) { f.okInView = false; }, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
