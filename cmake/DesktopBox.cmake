@@ -10,7 +10,7 @@ target_link_libraries(pellory_display_text PUBLIC pellory_host_text)
 if(PELLORY_GTK)
   find_package(PkgConfig QUIET)
   if(PkgConfig_FOUND)
-    pkg_check_modules(GTK3 IMPORTED_TARGET gtk+-3.0 x11 xext xscrnsaver)
+    pkg_check_modules(GTK3 IMPORTED_TARGET gtk+-3.0 x11 xext xi xscrnsaver)
   endif()
   if(NOT GTK3_FOUND)
     message(STATUS "GTK 3 not found: the host build shows the terminal box only")
@@ -19,7 +19,7 @@ endif()
 
 if(PELLORY_GTK AND GTK3_FOUND)
   add_library(pellory_gtk_box MODULE platform/gtk/DesktopBoxGtk.cpp
-    platform/gtk/AnswerGate.cpp platform/gtk/TextArea.cpp
+    platform/gtk/DialogGuard.cpp platform/gtk/TextArea.cpp
     platform/gtk/Sight.cpp)
   set_target_properties(pellory_gtk_box PROPERTIES
     PREFIX "" OUTPUT_NAME pellory-gtk-box)

@@ -1117,6 +1117,11 @@ TEST_F(DesktopEndToEndTest, TheKeyThatWakesABlankScreenAnswersNothing) {
 // A dialog the window manager keeps out of sight (on another workspace,
 // under show-desktop, shaded to its title bar) answers no way at all: not
 // Return, not a close from a task list. Back in sight it arms anew.
+// A person's close from a task list: a key of theirs (a click on the task
+// list) just before the close that the task list asks for.
+const std::vector<std::vector<std::string>> kTaskListClose = {
+    {"xdotool", "key", "shift"}, {"wmctrl", "-i", "-c", "DIALOG"}};
+
 TEST_F(DesktopEndToEndTest, HiddenOrShadedByTheWindowManagerItTakesNoAnswer) {
   struct Row {
     const char* name;
@@ -1126,12 +1131,12 @@ TEST_F(DesktopEndToEndTest, HiddenOrShadedByTheWindowManagerItTakesNoAnswer) {
   const Row rows[] = {
       {"another workspace, closed from a task list",
        {{"wmctrl", "-s", "1"}},
-       {{"wmctrl", "-i", "-c", "DIALOG"}},
+       kTaskListClose,
        {{"wmctrl", "-s", "0"}},
        false},
       {"show-desktop, closed from a task list",
        {{"wmctrl", "-k", "on"}},
-       {{"wmctrl", "-i", "-c", "DIALOG"}},
+       kTaskListClose,
        {{"wmctrl", "-k", "off"}},
        true},
       {"shaded, Return",
@@ -1184,31 +1189,44 @@ TEST_F(DesktopEndToEndTest, OnAnotherWorkspaceAssistiveTechnologyAnswersNothing)
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
 }
 
-// The window manager's close (Alt+F4, or wmctrl's request, as its close
-// button and any client's WM_DELETE_WINDOW give) is refused until the
-// dialog has armed, and the dialog stays up; once armed it is an answer.
+// The window manager's close that a person asks for (Alt+F4 on the
+// keyboard, as its close button gives) is refused until the dialog has
+// armed, and the dialog stays up; once armed it is an answer. A close that
+// another program asks for (wmctrl's request, any client's
+// WM_DELETE_WINDOW) ends the run with exit 1 and one line, armed or not.
 TEST_F(DesktopEndToEndTest, WindowManagersCloseAnswersOnlyOnceArmed) {
-  const std::vector<std::string> closes[] = {
-      {"xdotool", "key", "alt+F4"},
-      {"wmctrl", "-c", "Pellory"},
-  };
   for (const char* name : {"openbox", "metacity"}) {
     WindowManager manager(name);
-    for (const std::vector<std::string>& close : closes) {
-      SCOPED_TRACE(std::string(name) + ": " + close[0] + " " + close[2]);
+    SCOPED_TRACE(name);
+    WriteFileBytes(ReturnFilePath(), kEarlier);
+    pid_t pid = StartProgram("Hello desktop");
+    std::string window = FindDialog();
+    ASSERT_NE(window, "");
+    RunCommand({"xdotool", "windowactivate", "--sync", window});
+    usleep(100000);
+    RunCommand({"xdotool", "key", "alt+F4"});
+    ASSERT_TRUE(StillUp(pid));
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+    usleep(kArmedAfterMicroseconds);
+    RunCommand({"xdotool", "key", "alt+F4"});
+    EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
+
+    for (useconds_t wait : {useconds_t{100000}, kArmedAfterMicroseconds}) {
+      SCOPED_TRACE(testing::Message() << "wmctrl -c after " << wait << " us");
       WriteFileBytes(ReturnFilePath(), kEarlier);
-      pid_t pid = StartProgram("Hello desktop");
-      std::string window = FindDialog();
+      std::string errors = scratch_.path() / "errors";
+      pid = StartProgram({PELLORY_UNDER_TEST, "Hello desktop"}, errors);
+      window = FindDialog();
       ASSERT_NE(window, "");
       RunCommand({"xdotool", "windowactivate", "--sync", window});
-      usleep(100000);
-      RunCommand(close);
-      if (!StillUp(pid)) continue;
+      usleep(wait);
+      RunCommand({"wmctrl", "-c", "Pellory"});
+      EXPECT_EQ(WaitWithTimeout(pid, 20), 1);
       EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
-      usleep(kArmedAfterMicroseconds);
-      RunCommand(close);
-      EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
-      EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello desktop\n");
+      EXPECT_EQ(ReadFileBytes(errors).value_or(""),
+                "pellory: the message box was closed by another program; "
+                "nothing was acknowledged\n");
     }
   }
 }

@@ -14,7 +14,7 @@
 #include <new>
 #include <string>
 
-#include "AnswerGate.h"
+#include "DialogGuard.h"
 #include "DesktopBox.h"
 #include "HostText.h"
 #include "Messages.h"
@@ -166,7 +166,8 @@ DesktopBoxResult ShowBox(std::u16string_view text,
   // Any other end, the window destroyed by another program above all, is
   // nobody's answer.
   gint response = gtk_dialog_run(GTK_DIALOG(dialog));
-  if (response != GTK_RESPONSE_OK && response != GTK_RESPONSE_DELETE_EVENT) {
+  if ((response != GTK_RESPONSE_OK && response != GTK_RESPONSE_DELETE_EVENT) ||
+      ClosedByAnotherProgram()) {
     ClosedFromOutside();
   }
   // Hidden at once, and flushed so it is gone from the screen before the

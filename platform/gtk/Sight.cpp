@@ -10,6 +10,9 @@
 
 #include <unordered_map>
 #endif
+#include <vector>
+
+#include "Seen.h"
 
 namespace {
 
@@ -79,21 +82,24 @@ class Property {
   unsigned long count_ = 0;
 };
 
-// The window manager keeps it out of sight while it stays mapped: hidden
-// (another workspace, show-desktop, minimised), shaded, or placed on a
-// workspace other than the current one.
-bool HiddenByWindowManager(Display* display, Window root, Window client) {
+// What the window manager says of the dialog, which may keep it out of
+// sight while it stays mapped: hidden (another workspace, show-desktop,
+// minimised), shaded, or on a workspace other than the current one.
+void LearnWindowManagersState(Display* display, Window root, Window client,
+                              DesktopSightFacts* facts) {
   Property states(display, client, "_NET_WM_STATE", XA_ATOM);
   Atom hidden = AtomNamed(display, "_NET_WM_STATE_HIDDEN");
   Atom shaded = AtomNamed(display, "_NET_WM_STATE_SHADED");
   for (unsigned long i = 0; i < states.count(); ++i) {
-    if (states[i] == hidden || states[i] == shaded) return true;
+    facts->hidden |= states[i] == hidden;
+    facts->shaded |= states[i] == shaded;
   }
-  const unsigned long kAllDesktops = 0xFFFFFFFFul;
   Property desktop(display, client, "_NET_WM_DESKTOP", XA_CARDINAL);
   Property current(display, root, "_NET_CURRENT_DESKTOP", XA_CARDINAL);
-  return desktop.count() == 1 && current.count() == 1 &&
-         desktop[0] != kAllDesktops && desktop[0] != current[0];
+  facts->hasDesktop = desktop.count() == 1;
+  facts->desktop = facts->hasDesktop ? desktop[0] : 0;
+  facts->hasCurrentDesktop = current.count() == 1;
+  facts->currentDesktop = facts->hasCurrentDesktop ? current[0] : 0;
 }
 
 // A window that takes no input at all, whatever it shows: clicks pass
@@ -110,7 +116,7 @@ bool TakesNoInput(Display* display, Window window) {
 
 // Where window lies on the screen, in the server's pixels.
 bool PlaceOf(Display* display, Window window, Window root,
-             XWindowAttributes* attributes, cairo_rectangle_int_t* place) {
+             XWindowAttributes* attributes, SightRect* place) {
   Window child = 0;
   if (!XGetWindowAttributes(display, window, attributes) ||
       !XTranslateCoordinates(display, window, root, 0, 0, &place->x,
@@ -124,9 +130,10 @@ bool PlaceOf(Display* display, Window window, Window root,
 
 // The window holding window that is a child of the root: its frame under a
 // reparenting window manager, else the window itself; 0 when it has none.
-// What can be seen of window is cut to each window on the way.
+// Each window on the way, which cuts what can be seen of it, goes to
+// holders.
 Window TopLevelOf(Display* display, Window window, Window root,
-                  cairo_region_t* view) {
+                  std::vector<SightRect>* holders) {
   for (;;) {
     Window parent = 0;
     Window* children = nullptr;
@@ -137,9 +144,9 @@ Window TopLevelOf(Display* display, Window window, Window root,
     if (children != nullptr) XFree(children);
     if (parent == root) return window;
     XWindowAttributes attributes;
-    cairo_rectangle_int_t holder;
+    SightRect holder;
     if (!PlaceOf(display, parent, root, &attributes, &holder)) return 0;
-    cairo_region_intersect_rectangle(view, &holder);
+    holders->push_back(holder);
     window = parent;
   }
 }
@@ -149,12 +156,11 @@ Window TopLevelOf(Display* display, Window window, Window root,
 // that a look asks the server only about windows that changed since: a
 // program's hundreds of unmapped menus and tooltips cost nothing.
 struct Upper {
-  bool fresh = false;   // false: to be asked of the server at the next look
-  bool covers = false;  // mapped, drawn (not input-only), taking input
-  cairo_rectangle_int_t place = {0, 0, 0, 0};
+  bool fresh = false;  // false: to be asked of the server at the next look
+  UpperWindow window = {{0, 0, 0, 0}, false, false, false};
 };
 
-struct Watch {
+struct ServerWatch {
   void (*changed)() = nullptr;
   Display* display = nullptr;
   Window root = 0;
@@ -165,111 +171,98 @@ struct Watch {
   std::unordered_map<Window, Upper> above;
 };
 
-Watch watch;
+ServerWatch watch;
 
-// What window hides, from what is remembered of it while watching, else
+// What window is, from what is remembered of it while watching, else
 // from the server. A window that may hide the dialog is asked to tell when
 // its shape changes, since that can change what it hides.
-Upper Learn(Display* display, Window window) {
+UpperWindow Learn(Display* display, Window window) {
   Upper unwatched;
   Upper& known = watch.display == display ? watch.above[window] : unwatched;
-  if (known.fresh) return known;
+  if (known.fresh) return known.window;
   known.fresh = true;
-  known.covers = false;
+  UpperWindow& learnt = known.window;
+  learnt.viewable = learnt.drawn = learnt.takesNoInput = false;
   XWindowAttributes attributes;
   if (XGetWindowAttributes(display, window, &attributes)) {
-    known.place = {attributes.x, attributes.y,
-                   attributes.width + 2 * attributes.border_width,
-                   attributes.height + 2 * attributes.border_width};
-    if (attributes.map_state == IsViewable &&
-        attributes.c_class == InputOutput) {
+    learnt.place = {attributes.x, attributes.y,
+                    attributes.width + 2 * attributes.border_width,
+                    attributes.height + 2 * attributes.border_width};
+    learnt.viewable = attributes.map_state == IsViewable;
+    learnt.drawn = attributes.c_class == InputOutput;
+    if (learnt.viewable && learnt.drawn) {
       XShapeSelectInput(display, window, ShapeNotifyMask);
-      known.covers = !TakesNoInput(display, window);
+      learnt.takesNoInput = TakesNoInput(display, window);
     }
   }
-  return known;
+  return learnt;
 }
 
-// Takes from view every window stacked above frame that could hide it.
-void TakeWindowsAbove(Display* display, Window root, Window frame,
-                      cairo_region_t* view) {
+// The root's children stacked above frame.
+void LearnWindowsAbove(Display* display, Window root, Window frame,
+                       std::vector<UpperWindow>* above) {
   Window parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
   if (!XQueryTree(display, root, &root, &parent, &children, &count)) return;
   // The root's children come bottom to top: those after the frame lie
   // above it.
-  bool above = false;
-  for (unsigned i = 0; i < count && !cairo_region_is_empty(view); ++i) {
+  bool isAbove = false;
+  for (unsigned i = 0; i < count; ++i) {
     if (children[i] == frame) {
-      above = true;
-    } else if (above) {
-      Upper window = Learn(display, children[i]);
-      if (window.covers) cairo_region_subtract_rectangle(view, &window.place);
+      isAbove = true;
+    } else if (isAbove) {
+      above->push_back(Learn(display, children[i]));
     }
   }
   if (children != nullptr) XFree(children);
 }
 
-// Whether some of part can be seen, view being what can be seen of the
-// dialog's window, which lies at client; GTK lays out in its own pixels,
-// scale of the server's each.
-bool PartInView(const cairo_region_t* view, const SightParts& parts,
-                GtkWidget* part, const cairo_rectangle_int_t& client) {
+// Where part lies in the dialog, in GTK's pixels.
+SightRect PlaceInDialog(const SightParts& parts, GtkWidget* part) {
   int x = 0, y = 0;
   if (!gtk_widget_translate_coordinates(part, parts.dialog, 0, 0, &x, &y)) {
-    return false;
+    return {0, 0, 0, 0};
   }
-  int scale = gtk_widget_get_scale_factor(parts.dialog);
-  cairo_rectangle_int_t place = {client.x + x * scale, client.y + y * scale,
-                                 gtk_widget_get_allocated_width(part) * scale,
-                                 gtk_widget_get_allocated_height(part) * scale};
-  return cairo_region_contains_rectangle(view, &place) !=
-         CAIRO_REGION_OVERLAP_OUT;
+  return {x, y, gtk_widget_get_allocated_width(part),
+          gtk_widget_get_allocated_height(part)};
 }
 
-bool SomeOfEachInView(Display* display, Window root, Window client,
-                      const SightParts& parts) {
-  XWindowAttributes attributes;
-  cairo_rectangle_int_t place;
-  if (!PlaceOf(display, client, root, &attributes, &place) ||
-      attributes.map_state != IsViewable) {
-    return false;
-  }
-  XWindowAttributes rootAttributes;
-  if (!XGetWindowAttributes(display, root, &rootAttributes)) return false;
-  cairo_rectangle_int_t screen = {0, 0, rootAttributes.width,
-                                  rootAttributes.height};
-  cairo_region_t* view = cairo_region_create_rectangle(&place);
-  cairo_region_intersect_rectangle(view, &screen);
-  Window frame = TopLevelOf(display, client, root, view);
-  bool seen = false;
-  if (frame != 0) {
-    TakeWindowsAbove(display, root, frame, view);
-    seen = PartInView(view, parts, parts.text, place) &&
-           PartInView(view, parts, parts.ok, place);
-  }
-  cairo_region_destroy(view);
-  return seen;
-}
-
-// What the server says, in one place.
+// What the server says, in one place. Windows come and go meanwhile; one
+// destroyed between the listing and the look at it is no error of ours.
 bool SeenOnTheServer(GdkWindow* window, const SightParts& parts) {
   Display* display = GDK_WINDOW_XDISPLAY(window);
   Window client = GDK_WINDOW_XID(window);
   Window root = GDK_WINDOW_XID(gdk_screen_get_root_window(
       gdk_window_get_screen(window)));
-  // Windows come and go meanwhile; one destroyed between the listing and
-  // the look at it is no error of ours.
   GdkDisplay* gdkDisplay = gdk_window_get_display(window);
   gdk_x11_display_error_trap_push(gdkDisplay);
-  bool seen = !SaverOn(display, root) && !PoweredDown(display) &&
-              !HiddenByWindowManager(display, root, client) &&
-              SomeOfEachInView(display, root, client, parts);
+  DesktopSightFacts facts = {};
+  facts.mapped = facts.x11 = true;
+  facts.saverOn = SaverOn(display, root);
+  facts.poweredDown = PoweredDown(display);
+  LearnWindowManagersState(display, root, client, &facts);
+  std::vector<SightRect> holders;
+  std::vector<UpperWindow> above;
+  XWindowAttributes attributes, rootAttributes;
+  if (PlaceOf(display, client, root, &attributes, &facts.client) &&
+      XGetWindowAttributes(display, root, &rootAttributes)) {
+    facts.viewable = attributes.map_state == IsViewable;
+    facts.screen = {0, 0, rootAttributes.width, rootAttributes.height};
+    Window frame = TopLevelOf(display, client, root, &holders);
+    facts.frameFound = frame != 0;
+    if (facts.frameFound) LearnWindowsAbove(display, root, frame, &above);
+  }
+  facts.holders = holders.data();
+  facts.holderCount = static_cast<int>(holders.size());
+  facts.above = above.data();
+  facts.aboveCount = static_cast<int>(above.size());
+  facts.text = PlaceInDialog(parts, parts.text);
+  facts.ok = PlaceInDialog(parts, parts.ok);
+  facts.scale = gtk_widget_get_scale_factor(parts.dialog);
   gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
-  return seen;
+  return DesktopSeen(facts);
 }
-
 
 void LookAtPowerLater();
 
@@ -326,7 +319,7 @@ bool Note(const XEvent& event) {
       if (created.parent != watch.root) return false;
       Upper& window = watch.above[created.window];
       window.fresh = true;
-      window.covers = false;
+      window.window.viewable = false;
       return false;
     }
     case DestroyNotify:
@@ -338,14 +331,15 @@ bool Note(const XEvent& event) {
       return true;
     case UnmapNotify:
       if (Upper* window = Remembered(event.xunmap.window)) {
-        window->covers = false;
+        window->window.viewable = false;
       }
       return true;
     case ConfigureNotify: {
       const XConfigureEvent& moved = event.xconfigure;
       if (Upper* window = Remembered(moved.window)) {
-        window->place = {moved.x, moved.y, moved.width + 2 * moved.border_width,
-                         moved.height + 2 * moved.border_width};
+        window->window.place = {moved.x, moved.y,
+                                moved.width + 2 * moved.border_width,
+                                moved.height + 2 * moved.border_width};
       }
       return true;
     }
@@ -389,7 +383,10 @@ bool IsSeen(const SightParts& parts) {
   GdkWindow* window = gtk_widget_get_window(parts.dialog);
   if (GDK_IS_X11_WINDOW(window)) return SeenOnTheServer(window, parts);
 #endif
-  return true;
+  // The server tells nothing more (Wayland): mapped is all there is.
+  DesktopSightFacts facts = {};
+  facts.mapped = true;
+  return DesktopSeen(facts);
 }
 
 void WatchSight(const SightParts& parts, void (*changed)()) {
