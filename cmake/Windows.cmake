@@ -34,6 +34,9 @@ add_executable(pellory WIN32
   platform/win32/PlatformWin32.cpp
   platform/win32/MessageBoxDesktop.cpp
   platform/Arming.cpp
+  platform/AnswerGate.cpp
+  platform/WindowsSeen.cpp
+  platform/win32/BoxEnding.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/Version.rc)
 set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/Version.rc APPEND PROPERTY
   OBJECT_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/pellory.manifest)

@@ -28,8 +28,10 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "Arming.h"
+#include "AnswerGate.h"
+#include "BoxEnding.h"
 #include "Platform.h"
+#include "Seen.h"
 
 namespace {
 
@@ -43,22 +45,21 @@ const int kTextId = 0xFFFF;
 // What the box's thread knows while the box is up. The program's own entry
 // point runs no static constructors, so this lives on the stack of the call
 // that shows the box.
-struct Watch {
-  Arming arming;
+struct BoxWatch {
+  AnswerGate gate;
   HWND box;
   HWND ok;
   WNDPROC boxProcedure;
   WNDPROC okProcedure;
   // What the box does while it handles the message taken last is the
-  // user's: that message is a press taken as an answer, its release, or
-  // the character TranslateMessage made of it.
-  bool licensed;
+  // user's when the gate licenses it: that message is a press taken as an
+  // answer, its release, or the character TranslateMessage made of it.
   bool characterDue;
   // The key or button of the press taken last, until it is released.
   int pressHeld;
   // Whose is the SC_CLOSE the message taken next may be, which Alt+F4 and
   // a window menu's Close post.
-  int nextClose;
+  NextClose nextClose;
   bool menuOpenedByUser;
   // The window menu, or a move or size the system carries out, is running
   // its own loop: the keys and clicks in it are the loop's.
@@ -73,53 +74,38 @@ struct Watch {
   // messages taken say: a down of one of them is no new press.
   BYTE held[32];
 };
-Watch* g_watch;
-
-enum Origin { kQueued, kSentByAnotherThread, kOwnThread };
-enum Verdict { kLetThrough, kRefuse, kEndAsAnswer, kEndFromOutside };
-enum NextClose { kAnyones, kUsers, kNobodys };
+BoxWatch* g_watch;
 
 bool IsDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
-// Whether a close or answer came from the user, another program, or
-// neither; the one place that decides how the box may end. next: whose a
-// posted SC_CLOSE is.
-Verdict Judge(UINT message, Origin origin, int next) {
-  const Watch& watch = *g_watch;
-  bool command = message == WM_COMMAND;
-  if (message == WM_QUIT) return kEndFromOutside;
-  if (origin == kSentByAnotherThread) {
-    if (command) return watch.accessibilityPress ? kLetThrough : kRefuse;
-    return kEndFromOutside;
-  }
-  if (origin == kOwnThread) {
-    if (!watch.licensed) return kRefuse;
-    return command ? kLetThrough : kEndAsAnswer;
-  }
-  // Posted.
-  if (message == WM_SYSCOMMAND && next == kUsers) return kEndAsAnswer;
-  return command || next == kNobodys ? kRefuse : kEndFromOutside;
-}
-
-bool Ends(UINT message, WPARAM wParam) {
+Ending EndingOf(UINT message, WPARAM wParam) {
   switch (message) {
     case WM_CLOSE:
-    case WM_QUIT:
-      return true;
+      return kCloseMessage;
     case WM_SYSCOMMAND:
-      return (wParam & 0xFFF0) == SC_CLOSE;
+      return (wParam & 0xFFF0) == SC_CLOSE ? kSystemClose : kNoEnding;
     case WM_COMMAND:
       // The box ends on any of its buttons' ids, IDOK to IDCONTINUE.
-      return LOWORD(wParam) >= IDOK && LOWORD(wParam) <= IDCONTINUE;
+      return LOWORD(wParam) >= IDOK && LOWORD(wParam) <= IDCONTINUE
+                 ? kButtonCommand
+                 : kNoEnding;
     default:
-      return false;
+      return kNoEnding;
   }
 }
 
-// Carries out a verdict on a close; true when the message is dealt with.
-bool Carry(Verdict verdict) {
-  if (verdict == kEndFromOutside) g_watch->closedFromOutside = true;
-  if (verdict == kEndAsAnswer || verdict == kEndFromOutside) {
+// Judges a message that may end the box (BoxEnding.h) and carries out the
+// verdict; true when the message is dealt with.
+bool Settle(UINT message, WPARAM wParam, MessageOrigin origin,
+            NextClose next) {
+  Ending ending = EndingOf(message, wParam);
+  if (ending == kNoEnding) return false;
+  BoxWatch& watch = *g_watch;
+  EndingVerdict verdict = JudgeEnding(ending, origin, next,
+                                      watch.accessibilityPress, &watch.gate,
+                                      GetTickCount());
+  if (verdict == kEndClosed) g_watch->closedFromOutside = true;
+  if (verdict == kEndAsAnswer || verdict == kEndClosed) {
     // A window menu still being tracked would keep its own loop running.
     SendMessageW(g_watch->box, WM_CANCELMODE, 0, 0);
     EndDialog(g_watch->box, IDOK);
@@ -130,16 +116,15 @@ bool Carry(Verdict verdict) {
 // OK is unavailable while the box takes no answer, and comes back, with
 // the focus and Enter, once it does, whatever another program does to it.
 void ShowArming() {
-  Watch& watch = *g_watch;
+  BoxWatch& watch = *g_watch;
   if (watch.ok == NULL) return;
-  DWORD now = GetTickCount();
-  bool armed = watch.licensed || watch.arming.IsArmed(now);
+  long wait = watch.gate.UntilOkAvailable(GetTickCount());
+  bool armed = wait == 0;
   if (watch.okEnabled != armed) {
     watch.okEnabled = armed;
     EnableWindow(watch.ok, armed);
     if (armed) SendMessageW(watch.box, WM_NEXTDLGCTL, (WPARAM)watch.ok, TRUE);
   }
-  long wait = watch.arming.UntilArmed(now);
   SetTimer(watch.box, kTimer, wait > 0 && wait < kLookMs ? wait : kLookMs,
            NULL);
 }
@@ -171,44 +156,39 @@ bool InView(HWND part) {
   return false;
 }
 
-// Whether the person at the screen can see the box and answer it now. Every
-// signal it reads: the box drawn since it was last shown or restored; the
-// foreground window (it is not while the session is locked, another
-// desktop such as the secure one takes the input, or a screen saver runs:
-// a saver's window takes the foreground, or its desktop the input); the
-// display powered on; some of its text and some of OK in view.
+// Whether the person at the screen can see the box and answer it now: the
+// box's seen decision over what Windows tells of it.
 bool IsSeen() {
-  const Watch& watch = *g_watch;
+  const BoxWatch& watch = *g_watch;
   HWND box = watch.box;
   HWND text = GetDlgItem(box, kTextId);
-  return watch.painted && GetForegroundWindow() == box && !watch.displayOff &&
-         watch.ok != NULL && InView(text != NULL ? text : box) &&
-         InView(watch.ok);
+  WindowsSightFacts facts = {watch.painted, GetForegroundWindow() == box,
+                             watch.displayOff, watch.ok != NULL, false, false};
+  if (facts.hasOk) {
+    facts.textInView = InView(text != NULL ? text : box);
+    facts.okInView = InView(watch.ok);
+  }
+  return WindowsSeen(facts);
 }
 
 // The box arms from when it is seen, anew each time. A loop of the
 // system's own (the window menu over the box, a move) is left to finish as
 // the box stood when it began.
 void Track() {
-  Watch& watch = *g_watch;
+  BoxWatch& watch = *g_watch;
   if (watch.inSystemLoop) return;
   bool seen = IsSeen();
-  if (seen != watch.arming.IsShown()) {
-    if (seen) {
-      watch.arming.Shown(GetTickCount());
-    } else {
-      // Releases may go to other windows meanwhile.
-      watch.arming.Hidden();
-      watch.licensed = false;
-      ZeroMemory(watch.held, sizeof watch.held);
-    }
+  if (seen != watch.gate.IsSeen()) {
+    watch.gate.Seen(seen, GetTickCount());
+    // Releases may go to other windows meanwhile.
+    if (!seen) ZeroMemory(watch.held, sizeof watch.held);
     ShowArming();
   }
 }
 
 LRESULT CALLBACK ButtonProcedure(HWND, UINT, WPARAM, LPARAM);
 
-Origin OriginOfSent() {
+MessageOrigin OriginOfSent() {
   return InSendMessageEx(NULL) != ISMEX_NOSEND ? kSentByAnotherThread
                                                : kOwnThread;
 }
@@ -237,9 +217,8 @@ void AskForDisplayPower(HWND box) {
 
 LRESULT CALLBACK BoxProcedure(HWND window, UINT message, WPARAM wParam,
                               LPARAM lParam) {
-  Watch& watch = *g_watch;
-  if (Ends(message, wParam) &&
-      Carry(Judge(message, OriginOfSent(), kAnyones))) {
+  BoxWatch& watch = *g_watch;
+  if (Settle(message, wParam, OriginOfSent(), kAnyones)) {
     return 0;
   }
   if (message == WM_TIMER && wParam == kTimer) {
@@ -257,7 +236,8 @@ LRESULT CALLBACK BoxProcedure(HWND window, UINT message, WPARAM wParam,
     // A menu another program opened is not the user's, whatever is
     // chosen from it.
     watch.inSystemLoop = true;
-    watch.menuOpenedByUser = watch.licensed && OriginOfSent() == kOwnThread;
+    watch.menuOpenedByUser =
+        watch.gate.Licensed() && OriginOfSent() == kOwnThread;
   }
   if (message == WM_EXITMENULOOP) {
     watch.inSystemLoop = false;
@@ -296,11 +276,14 @@ LRESULT CALLBACK BoxProcedure(HWND window, UINT message, WPARAM wParam,
 // from its own thread, which counts once the box has armed.
 LRESULT CALLBACK ButtonProcedure(HWND window, UINT message, WPARAM wParam,
                                  LPARAM lParam) {
-  Watch& watch = *g_watch;
+  BoxWatch& watch = *g_watch;
   bool accessibility =
       message == BM_CLICK && InSendMessageEx(NULL) == ISMEX_SEND;
   if (accessibility) {
-    if (!watch.arming.IsArmed(GetTickCount())) return 0;
+    if (watch.gate.Press(GetTickCount(), kAssistivePress, kFromPerson,
+                         false) != kTakeAsAnswer) {
+      return 0;
+    }
     watch.accessibilityPress = true;
   }
   // The press is carried out through messages OK sends itself.
@@ -344,13 +327,14 @@ int KeyOf(const MSG& message, bool up) {
 LRESULT CALLBACK OnQueuedMessage(int code, WPARAM removed, LPARAM data) {
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the message's address
   MSG* message = reinterpret_cast<MSG*>(data);
-  Watch& watch = *g_watch;
+  BoxWatch& watch = *g_watch;
   if (code == HC_ACTION && removed == PM_REMOVE && watch.box != NULL) {
     UINT kind = message->message;
-    int next = watch.nextClose;
+    NextClose next = watch.nextClose;
     watch.nextClose = kAnyones;
-    watch.licensed =
-        watch.characterDue && (kind == WM_CHAR || kind == WM_SYSCHAR);
+    if (!watch.characterDue || (kind != WM_CHAR && kind != WM_SYSCHAR)) {
+      watch.gate.EndLicence();
+    }
     watch.characterDue = false;
     int key = KeyOf(*message, false);
     int released = KeyOf(*message, true);
@@ -369,11 +353,16 @@ LRESULT CALLBACK OnQueuedMessage(int code, WPARAM removed, LPARAM data) {
         watch.held[key >> 3] |= bit;
         if (!watch.inSystemLoop) {
           Track();  // as the box stands at the press
-          bool taken = watch.arming.Press(message->time, held);
+          PressKind press = key == VK_LBUTTON || key == VK_RBUTTON ||
+                                    key == VK_MBUTTON
+                                ? kClick
+                                : kKeyPress;
+          bool taken = watch.gate.Press(message->time, press, kFromPerson,
+                                        held) == kTakeAsAnswer;
           // Dropped, the press never reaches the box, so neither does what
           // it would have done.
           if (!taken) message->message = WM_NULL;
-          watch.licensed = watch.characterDue = taken;
+          watch.characterDue = taken;
           watch.pressHeld = taken ? key : 0;
           if (taken && key == VK_F4 && IsDown(VK_MENU))
             watch.nextClose = kUsers;
@@ -383,12 +372,13 @@ LRESULT CALLBACK OnQueuedMessage(int code, WPARAM removed, LPARAM data) {
     } else if (released != 0 && !IsDown(released)) {
       watch.held[released >> 3] &= static_cast<BYTE>(~(1 << (released & 7)));
       // Another key let go meanwhile leaves the press's own release to come.
-      watch.licensed = released == watch.pressHeld;
-      if (watch.licensed) watch.pressHeld = 0;
+      if (released == watch.pressHeld) {
+        watch.gate.ResumeLicence();
+        watch.pressHeld = 0;
+      }
     } else if (kind == WM_QUIT) {
       watch.closedFromOutside = true;  // the box's loop ends by itself
-    } else if (Ends(kind, message->wParam) &&
-               Carry(Judge(kind, kQueued, next))) {
+    } else if (Settle(kind, message->wParam, kQueued, next)) {
       message->message = WM_NULL;
     }
   }
@@ -397,7 +387,7 @@ LRESULT CALLBACK OnQueuedMessage(int code, WPARAM removed, LPARAM data) {
 
 // The box's window as it is made: taken over before it handles anything.
 LRESULT CALLBACK OnWindowEvent(int code, WPARAM window, LPARAM data) {
-  Watch& watch = *g_watch;
+  BoxWatch& watch = *g_watch;
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the window's handle
   HWND made = reinterpret_cast<HWND>(window);
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the window's creation data
@@ -416,7 +406,7 @@ LRESULT CALLBACK OnWindowEvent(int code, WPARAM window, LPARAM data) {
 }  // namespace
 
 bool PlatformMessageBox(const WideChar* text, const WideChar* caption) {
-  Watch watch = Watch();  // every member zero, null or false but arming
+  BoxWatch watch = BoxWatch();  // all zero, null or false but the gate
   watch.okEnabled = true;
   g_watch = &watch;
   DWORD thread = GetCurrentThreadId();

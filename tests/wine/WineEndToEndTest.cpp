@@ -293,7 +293,7 @@ std::u16string Utf16(const std::string& ascii) {
 
 TEST(WindowsProgram, IsSmallAndImportsOnlySystemLibraries) {
   fs::path program = kWindowsBuild / "pellory.exe";
-  EXPECT_LE(fs::file_size(program), 8704u);
+  EXPECT_LE(fs::file_size(program), 9216u);
   CommandResult dump =
       RunCommand({"x86_64-w64-mingw32-objdump", "-p", program});
   ASSERT_EQ(dump.exitCode, 0);
