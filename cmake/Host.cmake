@@ -29,6 +29,7 @@ add_library(pellory_terminal_box STATIC
   platform/terminal/TerminalCharset.cpp
   platform/terminal/TerminalLock.cpp
   platform/terminal/TerminalModes.cpp
+  platform/terminal/BoxLoop.cpp
   platform/terminal/TerminalBox.cpp)
 target_include_directories(pellory_terminal_box PUBLIC platform
   platform/terminal)

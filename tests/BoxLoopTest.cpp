@@ -1,0 +1,220 @@
+// The terminal box's loop on a scripted terminal and clock: when a key
+// answers the box, drawn at time 0 on a 24 by 80 screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "BoxLoop.h"
+#include "FakeTerminal.h"
+
+namespace {
+
+struct Outcome {
+  TerminalBoxResult result;
+  Milliseconds at;  // when the loop returned
+};
+
+Outcome RunLoop(FakeTerminal& terminal, bool screenMode = true) {
+  TerminalBoxResult result = RunBoxLoop(terminal, u"Hello", u"Pellory",
+                                        screenMode, TerminalCharset("UTF-8"));
+  return {result, terminal.Now()};
+}
+
+// A key held down since before the box: its repeats from first, every
+// interval, until last.
+std::vector<Happening> Held(const std::string& key, Milliseconds first,
+                            Milliseconds interval, Milliseconds last) {
+  std::vector<Happening> script;
+  for (Milliseconds at = first; at <= last; at += interval) {
+    script.push_back(Typed(at, key));
+  }
+  return script;
+}
+
+// Each of keys typed one at a time from first, every interval.
+std::vector<Happening> Every(const std::string& keys, Milliseconds first,
+                             Milliseconds interval) {
+  std::vector<Happening> script;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    script.push_back(Typed(first + static_cast<Milliseconds>(i) * interval,
+                           keys.substr(i, 1)));
+  }
+  return script;
+}
+
+std::vector<Happening> Then(std::vector<Happening> first,
+                            const std::vector<Happening>& rest) {
+  first.insert(first.end(), rest.begin(), rest.end());
+  return first;
+}
+
+const Milliseconds kNever = -1;
+
+struct Row {
+  const char* name;
+  std::vector<Happening> script;
+  Milliseconds answeredAt;  // kNever: the script ran out unanswered
+};
+
+void Check(const Row& row, bool screenMode) {
+  SCOPED_TRACE(row.name);
+  FakeTerminal terminal(row.script);
+  Outcome outcome = RunLoop(terminal, screenMode);
+  if (row.answeredAt == kNever) {
+    EXPECT_EQ(outcome.result, TerminalBoxResult::kTerminalGone);
+  } else {
+    EXPECT_EQ(outcome.result, TerminalBoxResult::kDismissed);
+    EXPECT_EQ(outcome.at, row.answeredAt);
+  }
+}
+
+// The box arms 700 ms after it is drawn; a press that answers waits 120 ms
+// for a held key's next repeat, or 420 ms where it comes within 1.1 s of the
+// box or of the key before, as a slow first repeat may.
+TEST(BoxLoop, AnswersAtAHumanPaceNeverToHeldKeysOrBursts) {
+  const Row rows[] = {
+      {"Enter long after the box", {Typed(1500, "\r")}, 1620},
+      {"Space", {Typed(1500, " ")}, 1620},
+      {"Escape, once no sequence follows it", {Typed(1500, "\x1b")}, 2120},
+      {"another key", {Typed(1500, "x")}, kNever},
+      {"Enter just armed, within a slow repeat's delay", {Typed(800, "\r")},
+       1220},
+      {"Enter before the box arms", {Typed(699, "\r")}, kNever},
+      {"an early key, then Enter after a pause",
+       {Typed(300, "\r"), Typed(800, "\r")}, 1220},
+      {"an early key, then Enter too soon",
+       {Typed(300, "\r"), Typed(750, "\r")}, kNever},
+      {"Enter held, repeating 30 a second", Held("\r", 30, 33, 3000), kNever},
+      {"Enter held, repeating 10 a second", Held("\r", 0, 100, 1900), kNever},
+      {"typing that runs on, 110 ms apart", Every("the quick brown fox", 0, 110),
+       kNever},
+      // Held since 50 ms before the box appeared, under the slow repeat
+      // settings desktops offer: the first repeat after the delay, then at
+      // the rate. Slower than 2.5 a second a repeat cannot be told from a
+      // person pressing every 0.48 s or more.
+      {"Enter held, first repeat after 1 s, then 2.5 a second",
+       Held("\r", 950, 400, 3000), kNever},
+      {"Enter held, first repeat after 1 s, then 3 a second",
+       Held("\r", 950, 333, 3000), kNever},
+      {"Enter held, first repeat after 0.8 s, then 4 a second",
+       Held("\r", 750, 250, 3000), kNever},
+      {"Enter held, first repeat after 1 s, then 10 a second",
+       Held("\r", 950, 100, 3000), kNever},
+      {"Enter pressed as the box appeared, held: 1 s delay, 25 a second",
+       Then({Typed(0, "\r")}, Held("\r", 1000, 40, 1960)), kNever},
+      {"Enter pressed as the box appeared, held: 1 s delay, 3 a second",
+       Then({Typed(0, "\r")}, Held("\r", 1000, 333, 3000)), kNever},
+      // The link stalls for a second while the key repeats; what was held
+      // back comes in one read.
+      {"Enter held across a stalled link",
+       Then(Then(Held("\r", 0, 33, 990), {Typed(2000, std::string(30, '\r'))}),
+            Held("\r", 2033, 33, 2500)),
+       kNever},
+      {"Enter followed by another key",
+       {Typed(1500, "\r"), Typed(1550, "x")}, kNever},
+      {"typing that runs on into Enter, in one read", {Typed(1500, "ab\r")},
+       kNever},
+      {"CR LF in one read is one Enter", {Typed(1500, "\r\n")}, 1620},
+      {"CR NUL in one read is one Enter",
+       {Typed(1500, std::string("\r\0", 2))}, 1620},
+      {"pasted Enter", {Typed(1500, "\x1b[200~\r\x1b[201~")}, kNever},
+      {"focus lost: Enter answers nothing; back, it arms anew",
+       {Typed(1000, "\x1b[O"), Typed(1500, "\r"), Typed(2000, "\x1b[I"),
+        Typed(2600, "\r"), Typed(3200, "\r")},
+       3620},
+      {"focus lost, Enter long after",
+       {Typed(1000, "\x1b[O"), Typed(2500, "\r")}, kNever},
+      {"back in focus, Enter within a slow repeat's delay of it",
+       {Typed(1000, "\x1b[O"), Typed(2000, "\x1b[I"), Typed(2800, "\r")},
+       3220},
+      {"the focus reported gained with no loss before it arms anew",
+       {Typed(1000, "\x1b[I"), Typed(1500, "\r"), Typed(2100, "\r")}, 2520},
+      {"an answer waiting for the verdict when the screen shrinks",
+       {Typed(1500, "\r"), Resized(1550, 1, 1)}, kNever},
+      {"an answer waiting for the verdict when the focus goes",
+       {Typed(1500, "\r"), Typed(1550, "\x1b[O")}, kNever},
+      {"an answer waiting for the verdict when stopped",
+       {Typed(1500, "\r"), Event(1550, Happening::kStop)}, kNever},
+      {"too small to show OK, then back to size",
+       {Resized(1000, 1, 1), Typed(1500, "\r"), Resized(2000, 24, 80),
+        Typed(2600, "\r"), Typed(3200, "\r")},
+       3620},
+      {"stopped and continued, it arms anew",
+       {Event(1000, Happening::kStop), Typed(1500, "\r"), Typed(2000, "\r")},
+       2420},
+      {"a terminal that marks events: a press answers at once",
+       {Typed(10, "\x1b[?11u"), Typed(1500, "\x1b[13u")}, 1500},
+      {"a terminal that marks events: a held key's repeat",
+       {Typed(10, "\x1b[?11u"), Typed(1500, "\x1b[13;1:2u")}, kNever},
+      {"a terminal that marks events: a press right after a repeat",
+       {Typed(10, "\x1b[?11u"), Typed(1500, "\x1b[13;1:2u"),
+        Typed(1550, "\x1b[13u")},
+       kNever},
+  };
+  for (const Row& row : rows) Check(row, true);
+}
+
+// Without cursor addressing only Enter answers, under the same rule.
+TEST(BoxLoop, LineModeAnswersEnterOnly) {
+  const Row rows[] = {
+      {"Enter", {Typed(1500, "\r")}, 1620},
+      {"Space", {Typed(1500, " ")}, kNever},
+      {"Enter before the box arms", {Typed(600, "\r")}, kNever},
+  };
+  for (const Row& row : rows) Check(row, false);
+}
+
+// OK is drawn faint until the box arms, and the loop wakes to draw it
+// available at that moment, with no input; faint again after a key that
+// answers nothing, for the gap.
+TEST(BoxLoop, DrawsOkAvailableTheMomentItArms) {
+  {
+    FakeTerminal terminal({Typed(1500, "x"), Typed(3000, "\r")});
+    RunLoop(terminal);
+    std::vector<Milliseconds> times;
+    for (const auto& write : terminal.writes) times.push_back(write.first);
+    EXPECT_EQ(times, (std::vector<Milliseconds>{0, 0, kArmingDelay, 1500,
+                                                1500 + kPressGap}));
+  }
+  for (bool screenMode : {true, false}) {
+    SCOPED_TRACE(screenMode ? "screen" : "line mode");
+    FakeTerminal terminal({Typed(2000, "\r")});
+    RunLoop(terminal, screenMode);
+    std::vector<Milliseconds> times;
+    for (const auto& write : terminal.writes) times.push_back(write.first);
+    ASSERT_GE(times.size(), 2u);
+    EXPECT_EQ(times[0], 0);
+    EXPECT_EQ(times[times.size() - (screenMode ? 1 : 2)], kArmingDelay);
+  }
+}
+
+TEST(BoxLoop, EndsAsTheTerminalAndSignalsSay) {
+  {
+    SCOPED_TRACE("hung up");
+    FakeTerminal terminal({Event(900, Happening::kHangUp)});
+    Outcome outcome = RunLoop(terminal);
+    EXPECT_EQ(outcome.result, TerminalBoxResult::kTerminalGone);
+    EXPECT_EQ(outcome.at, 900);
+  }
+  {
+    SCOPED_TRACE("Ctrl-C as a key, then the signal");
+    FakeTerminal terminal({Typed(1500, "\x1b[99;5u"), Typed(1510, "\r"),
+                           Event(1600, Happening::kSignal)});
+    EXPECT_THROW(RunLoop(terminal), EndedBySignal);
+    EXPECT_EQ(terminal.interrupts, 1);
+  }
+  {
+    SCOPED_TRACE("the terminal's modes it reported, to put back");
+    FakeTerminal terminal({Typed(10, "\x1b[?1004;1$y"), Typed(1500, "\r")});
+    RunLoop(terminal);
+    bool focusBack = false;
+    for (const auto& restore : terminal.restores) {
+      focusBack |= restore.first == Terminal::kFocusEvents &&
+                   restore.second == "\x1b[?1004h";
+    }
+    EXPECT_TRUE(focusBack);
+  }
+}
+
+}  // namespace
