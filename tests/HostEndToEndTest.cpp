@@ -446,29 +446,15 @@ TEST_F(HostEndToEndTest, HeldKeysAndTypingThatRunsOnAcknowledgeNothing) {
     const char* name;
     std::vector<Write> writes;  // from when the box appears
   };
+  // Every rate, delay and burst is a row of the loop's own table
+  // (BoxLoopTest); here the fastest and the slowest held key go through a
+  // real terminal.
   const Row rows[] = {
       {"Enter held, 30 a second", every(std::string(45, '\r'), 33)},
-      {"Enter held, 10 a second", every(std::string(20, '\r'), 100)},
-      {"typing on", every("the quick brown fox", 110)},
-      // Pressed as the box appeared, first repeat a second later.
-      {"Enter held, 1000 ms repeat delay",
-       then({{"\r", 1000}}, every(std::string(25, '\r'), 40))},
-      // Held since before the box appeared (50 ms before), under the slow
-      // repeat settings desktops offer: the first repeat after the delay,
-      // then at the rate, for three seconds. Slower than 2.5 a second a
-      // repeat cannot be told from a person pressing every 0.48 s or more.
+      // Held since before the box appeared (50 ms before), under the
+      // slowest repeat settings desktops offer: the first repeat after the
+      // delay, then at the rate, for three seconds.
       {"Enter held, 1000 ms delay, 3 a second", heldFromBefore(1000, 3)},
-      {"Enter held, 800 ms delay, 4 a second", heldFromBefore(800, 4)},
-      {"Enter held, 1000 ms delay, 10 a second", heldFromBefore(1000, 10)},
-      // Pressed as the box appeared, held over it.
-      {"Enter held from the box's start, 1000 ms delay, 3 a second",
-       then({{"\r", 1000}}, every(std::string(7, '\r'), 333))},
-      // The link stalls for a second while the key repeats; what was held
-      // back comes in one read.
-      {"Enter held across a stalled link",
-       then(then(every(std::string(30, '\r'), 33),
-                 {{std::string(30, '\r'), 33}}),
-            every(std::string(15, '\r'), 33))},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -784,11 +770,9 @@ TEST_F(HostEndToEndTest, SmallTerminalsAndResizes) {
     bool showsButton;
   };
   // 0x0: a terminal that does not say its size (serial consoles) is taken
-  // as 24x80.
-  const Row rows[] = {
-      {1, 1, false}, {3, 5, false},  {1, 80, false}, {2, 6, true},
-      {5, 7, true},  {24, 10, true}, {0, 0, true},
-  };
+  // as 24x80. Every size from 1x1 is a row of BoxLayoutTest; here the
+  // smallest without and with the button.
+  const Row rows[] = {{1, 1, false}, {2, 6, true}, {0, 0, true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.rows) + "x" + std::to_string(row.columns));
     WriteFileBytes(ReturnFilePath(), kEarlier);
