@@ -3,11 +3,21 @@
 # depths, must give the same bytes: both Windows programs, their zips and the
 # two Debian packages. Time stamps come from SOURCE_DATE_EPOCH, or from the last
 # commit when it is not set.
-#   tests/reproducible-test.sh [--skip-windows]
+#   tests/reproducible-test.sh [--skip-windows] [--first-in-build]
+# --first-in-build: the first build is the one in build/PRESET, just made from
+# these sources (as the test command does before this); otherwise both are
+# made here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 presets=(windows windows-i686 package)
-[ "${1:-}" != --skip-windows ] || presets=(package)
+first_in_build=
+for argument in "$@"; do
+  case "$argument" in
+    --skip-windows) presets=(package) ;;
+    --first-in-build) first_in_build=1 ;;
+    *) echo "usage: $0 [--skip-windows] [--first-in-build]" >&2; exit 2 ;;
+  esac
+done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -21,13 +31,24 @@ build() {
     (cd "$top/$preset" && cpack -G "$generator" >/dev/null)
   done
 }
-build "$scratch/one"
+if [ -n "$first_in_build" ]; then
+  first_top=build
+  for preset in "${presets[@]}"; do
+    cmake --build --preset "$preset" >/dev/null
+    generator=ZIP
+    [ "$preset" != package ] || generator=DEB
+    (cd "build/$preset" && cpack -G "$generator" >/dev/null)
+  done
+else
+  first_top=$scratch/one
+  build "$first_top"
+fi
 build "$scratch/a/second/build"
 
 differ=0
 for preset in "${presets[@]}"; do
   for file in pellory.exe pellory-*.zip pellory_*.deb pellory-gtk_*.deb; do
-    for first in "$scratch/one/$preset"/$file; do
+    for first in "$first_top/$preset"/$file; do
       [ -e "$first" ] || continue
       second="$scratch/a/second/build/$preset/${first##*/}"
       if cmp -s "$first" "$second"; then

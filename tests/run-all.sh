@@ -26,8 +26,17 @@ done
 fuzz_seconds=${FUZZ_SECONDS:-30}
 
 stages=0
-stage() { printf '\n=== %s\n' "$*"; }
-passed() { stages=$((stages + 1)); }
+started=$SECONDS
+stage_started=$SECONDS
+stage() {
+  printf '\n=== %s\n' "$*"
+  stage_started=$SECONDS
+}
+passed() {
+  stages=$((stages + 1))
+  printf '=== passed in %d s (%d s so far)\n' $((SECONDS - stage_started)) \
+    $((SECONDS - started))
+}
 
 . tools/need-packages.sh
 
@@ -133,9 +142,9 @@ passed
 
 stage "reproducible builds: two clean builds give the same bytes"
 if [ -z "$skip_windows" ]; then
-  tests/reproducible-test.sh
+  tests/reproducible-test.sh --first-in-build
 else
-  tests/reproducible-test.sh --skip-windows
+  tests/reproducible-test.sh --skip-windows --first-in-build
 fi
 passed
 
