@@ -23,10 +23,8 @@ if(PELLORY_GTK AND GTK3_FOUND)
     platform/gtk/Sight.cpp)
   set_target_properties(pellory_gtk_box PROPERTIES
     PREFIX "" OUTPUT_NAME pellory-gtk-box)
-  # The module implements the interface the host layer loads it by.
-  target_include_directories(pellory_gtk_box PRIVATE platform/posix)
   target_link_libraries(pellory_gtk_box PRIVATE pellory_display_text
-    pellory_messages pellory_rules PkgConfig::GTK3)
+    pellory_rules PkgConfig::GTK3)
   add_library(pellory_desktop_box STATIC platform/posix/DesktopBoxModule.cpp)
   # Installed, the module lies in a private folder under the library
   # folder, found from the program's own folder, so that a moved install
@@ -44,4 +42,6 @@ if(PELLORY_GTK AND GTK3_FOUND)
 else()
   add_library(pellory_desktop_box STATIC platform/posix/DesktopBoxNone.cpp)
 endif()
-target_include_directories(pellory_desktop_box PUBLIC platform platform/posix)
+# The module's interface (DesktopBox.h) is the module's own.
+target_include_directories(pellory_desktop_box PUBLIC platform platform/posix
+  platform/gtk)

@@ -4,12 +4,8 @@
 #ifndef PELLORY_CSTRING_H
 #define PELLORY_CSTRING_H
 
+#include "ExitCodes.h"
 #include "Platform.h"
-
-// The exit code of the kit's abort path, taken when memory for a string
-// cannot be had. Nothing catches the kit's memory exception, so the process
-// ends there, before anything further happens.
-const int KIT_ABORT_EXIT_CODE = 3;
 
 class CString {
  public:

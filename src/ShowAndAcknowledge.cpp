@@ -20,5 +20,5 @@ int ShowAndAcknowledge(ModuleHandle, ModuleHandle, const WideChar* argumentText,
   if (!PlatformMessageBox(shownText, CAPTION_TEXT)) return EXIT_NO_BOX;
 
   WriteReturnFile(shownText);
-  return 0;
+  return EXIT_DISMISSED;
 }

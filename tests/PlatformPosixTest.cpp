@@ -12,14 +12,18 @@
 namespace {
 
 DesktopBoxResult g_desktop = DesktopBoxResult::kUnavailable;
+// The desktop box ends the run from inside, where the toolkit cannot return.
+bool g_desktopEndsInside = false;
 TerminalBoxResult g_terminal = TerminalBoxResult::kNoTerminal;
 
 }  // namespace
 
 // Stand-ins for the two boxes, linked in place of the real ones.
 DesktopBoxResult ShowDesktopBox(std::u16string_view, std::u16string_view,
+                                DesktopBoxEnd end,
                                 char (&problem)[kLoadProblemSize]) {
   snprintf(problem, kLoadProblemSize, "no such module");
+  if (g_desktopEndsInside) end(g_desktop);
   return g_desktop;
 }
 TerminalBoxResult ShowTerminalBox(std::u16string_view, std::u16string_view) {
@@ -29,8 +33,10 @@ TerminalBoxResult ShowTerminalBox(std::u16string_view, std::u16string_view) {
 namespace {
 
 // 1 when the box was taken as dismissed, 0 when not; or the run ends.
-int Outcome(DesktopBoxResult desktop, TerminalBoxResult terminal) {
+int Outcome(DesktopBoxResult desktop, TerminalBoxResult terminal,
+            bool endsInside = false) {
   g_desktop = desktop;
+  g_desktopEndsInside = endsInside;
   g_terminal = terminal;
   return PlatformMessageBox(WIDE("Hello"), WIDE("Pellory")) ? 1 : 0;
 }
@@ -44,7 +50,15 @@ TEST(PlatformMessageBoxDeathTest, EachBoxEndingBecomesTheRunsEnding) {
     D desktop;
     T terminal;
     int exitCode;  // -1: returns, dismissed; -2: returns, not dismissed
+    bool endsInside = false;
+    const char* says = "";
   };
+  const char* closed =
+      "pellory: the message box was closed by another program; nothing was "
+      "acknowledged\n";
+  const char* lost =
+      "pellory: the connection to the display was lost while the message "
+      "was shown; nothing was acknowledged\n";
   const Row rows[] = {
       {"desktop dismissed", D::kDismissed, T::kNoTerminal, -1},
       {"desktop out of memory", D::kOutOfMemory, T::kDismissed, 3},
@@ -52,14 +66,28 @@ TEST(PlatformMessageBoxDeathTest, EachBoxEndingBecomesTheRunsEnding) {
       {"terminal out of memory", D::kUnavailable, T::kOutOfMemory, 3},
       {"terminal gone", D::kUnavailable, T::kTerminalGone, -2},
       {"neither", D::kNotLoaded, T::kNoTerminal, -2},
+      // Never the terminal box after: the message was on the desktop.
+      {"desktop closed from outside", D::kClosedFromOutside, T::kDismissed, -2,
+       false, closed},
+      {"desktop's display lost", D::kDisplayLost, T::kDismissed, -2, false,
+       lost},
+      {"desktop destroyed under the toolkit", D::kClosedFromOutside,
+       T::kDismissed, 1, true, closed},
+      {"desktop's display lost under the toolkit", D::kDisplayLost,
+       T::kDismissed, 1, true, lost},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     if (row.exitCode >= 0) {
-      EXPECT_EXIT(Outcome(row.desktop, row.terminal),
-                  ::testing::ExitedWithCode(row.exitCode), "");
+      EXPECT_EXIT(Outcome(row.desktop, row.terminal, row.endsInside),
+                  ::testing::ExitedWithCode(row.exitCode), row.says);
     } else {
+      testing::internal::CaptureStderr();
       EXPECT_EQ(Outcome(row.desktop, row.terminal), row.exitCode == -1);
+      std::string said = testing::internal::GetCapturedStderr();
+      if (*row.says != '\0') {
+        EXPECT_EQ(said, row.says);
+      }
     }
   }
 }

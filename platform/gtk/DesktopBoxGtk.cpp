@@ -7,17 +7,16 @@
 #include <gdk/gdkx.h>
 #endif
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <new>
 #include <string>
 
-#include "DialogGuard.h"
 #include "DesktopBox.h"
+#include "DialogGuard.h"
 #include "HostText.h"
-#include "Messages.h"
 #include "TextArea.h"
 
 namespace {
@@ -31,18 +30,15 @@ constexpr int kMessageGaps = 40;
 // What a window manager's frame and title bar may add around the dialog.
 constexpr int kFrameAllowance = 48;
 
-[[noreturn]] void DisplayLost() {
-  g_printerr("%s\n", Translate("pellory: the connection to the display was "
-                               "lost while the message was shown; nothing "
-                               "was acknowledged"));
-  _exit(1);
+// The program's own end for a run the toolkit cannot return from.
+DesktopBoxEnd g_end = nullptr;
+
+[[noreturn]] void End(DesktopBoxResult result) {
+  g_end(result);
+  abort();  // the program's end does not return
 }
 
-[[noreturn]] void ClosedFromOutside() {
-  g_printerr("%s\n", Translate("pellory: the message box was closed by "
-                               "another program; nothing was acknowledged"));
-  _exit(1);
-}
+[[noreturn]] void DisplayLost() { End(DesktopBoxResult::kDisplayLost); }
 
 #ifdef GDK_WINDOWING_X11
 int OnXConnectionLost(Display*) { DisplayLost(); }
@@ -70,7 +66,7 @@ GLogWriterOutput OnToolkitLog(GLogLevelFlags level, const GLogField* fields,
   }
   if ((level & G_LOG_LEVEL_WARNING) != 0 && strcmp(domain, "Gdk") == 0 &&
       strstr(message, "unexpectedly destroyed") != nullptr) {
-    ClosedFromOutside();
+    End(DesktopBoxResult::kClosedFromOutside);
   }
   return g_log_writer_default(level, fields, count, nullptr);
 }
@@ -103,8 +99,9 @@ int CaptionWidth(GtkWidget* dialog, const char* caption) {
 
 }  // namespace
 
-DesktopBoxResult ShowBox(std::u16string_view text,
-                         std::u16string_view caption) {
+DesktopBoxResult ShowBox(std::u16string_view text, std::u16string_view caption,
+                         DesktopBoxEnd end) {
+  g_end = end;
   // The same name, window class and Wayland application id whatever name
   // the program was started by, so window manager rules keep matching.
   g_set_prgname("pellory");
@@ -168,7 +165,7 @@ DesktopBoxResult ShowBox(std::u16string_view text,
   gint response = gtk_dialog_run(GTK_DIALOG(dialog));
   if ((response != GTK_RESPONSE_OK && response != GTK_RESPONSE_DELETE_EVENT) ||
       ClosedByAnotherProgram()) {
-    ClosedFromOutside();
+    return DesktopBoxResult::kClosedFromOutside;
   }
   // Hidden at once, and flushed so it is gone from the screen before the
   // program goes on.
@@ -178,9 +175,9 @@ DesktopBoxResult ShowBox(std::u16string_view text,
 }
 
 extern "C" DesktopBoxResult PELLORY_DESKTOP_BOX_ENTRY(
-    std::u16string_view text, std::u16string_view caption) {
+    std::u16string_view text, std::u16string_view caption, DesktopBoxEnd end) {
   try {
-    return ShowBox(text, caption);
+    return ShowBox(text, caption, end);
   } catch (const std::bad_alloc&) {
     // As the terminal box does; GLib's own allocations abort instead.
     return DesktopBoxResult::kOutOfMemory;

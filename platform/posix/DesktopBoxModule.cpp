@@ -14,7 +14,7 @@
 #define PELLORY_STRINGIFY(name) PELLORY_STRINGIFY2(name)
 
 DesktopBoxResult ShowDesktopBox(std::u16string_view text,
-                                std::u16string_view caption,
+                                std::u16string_view caption, DesktopBoxEnd end,
                                 char (&problem)[kLoadProblemSize]) {
   problem[0] = '\0';
   std::string folder = ProgramFolder();
@@ -48,5 +48,5 @@ DesktopBoxResult ShowDesktopBox(std::u16string_view text,
     return DesktopBoxResult::kNotLoaded;
   }
   // GTK cannot be unloaded safely, so the module stays.
-  return entry(text, caption);
+  return entry(text, caption, end);
 }

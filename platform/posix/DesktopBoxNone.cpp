@@ -2,6 +2,6 @@
 #include "DesktopBox.h"
 
 DesktopBoxResult ShowDesktopBox(std::u16string_view, std::u16string_view,
-                                char (&)[kLoadProblemSize]) {
+                                DesktopBoxEnd, char (&)[kLoadProblemSize]) {
   return DesktopBoxResult::kUnavailable;
 }

@@ -95,13 +95,39 @@ ModuleHandle PlatformModuleHandle() { return nullptr; }
 
 const WideChar* PlatformCommandLine() { return g_commandLine.c_str(); }
 
+namespace {
+
+// Why the desktop box ended with nothing acknowledged, in one line.
+void SayWhyTheDesktopBoxEnded(DesktopBoxResult result) {
+  Say(result == DesktopBoxResult::kDisplayLost
+          ? Translate("pellory: the connection to the display was lost while "
+                      "the message was shown; nothing was acknowledged")
+          : Translate("pellory: the message box was closed by another "
+                      "program; nothing was acknowledged"),
+      {});
+}
+
+// Where the desktop box cannot return.
+void EndDesktopBox(DesktopBoxResult result) {
+  SayWhyTheDesktopBoxEnded(result);
+  PlatformExitProcess(EXIT_NO_BOX);
+}
+
+}  // namespace
+
 bool PlatformMessageBox(const WideChar* text, const WideChar* caption) {
   char problem[kLoadProblemSize] = "";
   bool notLoaded = false;
   if (DisplayIsNamed()) {
-    switch (ShowDesktopBox(text, caption, problem)) {
+    DesktopBoxResult result =
+        ShowDesktopBox(text, caption, EndDesktopBox, problem);
+    switch (result) {
       case DesktopBoxResult::kDismissed:
         return true;
+      case DesktopBoxResult::kClosedFromOutside:
+      case DesktopBoxResult::kDisplayLost:
+        SayWhyTheDesktopBoxEnded(result);
+        return false;
       case DesktopBoxResult::kNotLoaded:
         notLoaded = true;
         break;
