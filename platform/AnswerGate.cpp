@@ -8,12 +8,12 @@ AnswerGate::AnswerGate(long delay, long gap)
       granted_(false) {}
 
 void AnswerGate::Seen(bool seen, unsigned long now) {
-  if (seen == arming_.IsShown()) return;
+  if (seen == arming_.IsSeen()) return;
   if (seen) {
-    arming_.Shown(now);
+    arming_.Seen(now);
     keysFrom_ = now;
   } else {
-    arming_.Hidden();
+    arming_.Unseen();
     licensed_ = granted_ = false;
   }
 }

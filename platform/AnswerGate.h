@@ -44,9 +44,9 @@ enum InputOrigin {
 enum PressKind { kKeyPress, kClick, kAssistivePress };
 
 enum GateVerdict {
-  kDrop,            // not the user's answer: the box stays up
-  kTakeAsAnswer,    // the user's answer: the box ends, "Shown:" is written
-  kEndFromOutside   // another program ended the box: exit 1, nothing written
+  kDrop,           // not the user's answer: the box stays up
+  kTakeAsAnswer,   // the user's answer: the box ends, "Shown:" is written
+  kEndFromOutside  // another program ended the box: exit 1, nothing written
 };
 
 class AnswerGate {
@@ -57,7 +57,7 @@ class AnswerGate {
   // Whether a person can see the box now (each box's seen decision); each
   // change to seen arms anew from now. Unseen ends the licence.
   void Seen(bool seen, unsigned long now);
-  bool IsSeen() const { return arming_.IsShown(); }
+  bool IsSeen() const { return arming_.IsSeen(); }
 
   // Whether keys reach the box (it has the keyboard focus); keys arm anew
   // from each gain of the focus while seen.

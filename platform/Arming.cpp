@@ -18,7 +18,7 @@ bool Arming::Press(unsigned long when, bool repeat) {
 }
 
 long Arming::UntilArmedSince(unsigned long since, unsigned long now) const {
-  if (!shown_) return -1;
+  if (!seen_) return -1;
   long wait = delay_ - ElapsedMs(since, now);
   if (pressed_) {
     long sincePress = gap_ - ElapsedMs(lastPress_, now);

@@ -18,9 +18,10 @@
 // person pressing again every half second, after a press that came too
 // early, is taken at the first press 0.7 s in: it is 20 ms short of half a
 // second, for the timing of input to wobble. (Windows' double-click time is
-// 500 ms: only the two clicks of a double click 480 to 500 ms apart pass.) A repeat that comes after a long repeat delay (up to
-// 1000 ms) is told by the box that can see it as a repeat; a terminal, which
-// cannot, waits briefly after a press for the next repeat (RepeatWait.h).
+// 500 ms: only the two clicks of a double click 480 to 500 ms apart pass.) A
+// repeat that comes after a long repeat delay (up to 1000 ms) is told by the
+// box that can see it as a repeat; a terminal, which cannot, waits briefly
+// after a press for the next repeat (RepeatWait.h).
 //
 // Times are milliseconds on a clock that only moves forward; only their low
 // 32 bits count, so the clock may wrap as Windows' tick count does after 49
@@ -37,26 +38,26 @@ long ElapsedMs(unsigned long from, unsigned long to);
 
 class Arming {
  public:
-  // Not on screen: nothing is taken until Shown. delay and gap other than
+  // Unseen: nothing is taken until Seen. delay and gap other than
   // the defaults only for tests of other things than arming.
   explicit Arming(long delay = kArmingDelay, long gap = kPressGap)
       : delay_(delay),
         gap_(gap),
-        shown_(false),
-        shownAt_(0),
+        seen_(false),
+        seenAt_(0),
         pressed_(false),
         lastPress_(0) {}
 
   // The box is on screen and usable from now on (again): it arms anew.
-  void Shown(unsigned long now) {
-    shown_ = true;
-    shownAt_ = now;
+  void Seen(unsigned long now) {
+    seen_ = true;
+    seenAt_ = now;
   }
   // The box can no longer be seen or used (covered, hidden, too small, its
-  // turn not come): nothing is taken until it is Shown again.
-  void Hidden() { shown_ = false; }
-  // Whether it is on screen and usable (Shown, not Hidden since).
-  bool IsShown() const { return shown_; }
+  // turn not come): nothing is taken until it is Seen again.
+  void Unseen() { seen_ = false; }
+  // Whether it is seen and usable (Seen, not Unseen since).
+  bool IsSeen() const { return seen_; }
 
   // A key press or click came at time when; repeat: the platform marks it
   // as an auto-repeat of a key held down. Returns true when it is the
@@ -70,17 +71,17 @@ class Arming {
   // Milliseconds from now until the box arms if no press comes: 0 when it
   // is armed, -1 while it is not on screen.
   long UntilArmed(unsigned long now) const {
-    return UntilArmedSince(shownAt_, now);
+    return UntilArmedSince(seenAt_, now);
   }
-  // The same with the delay counted from since, no earlier than Shown: for
+  // The same with the delay counted from since, no earlier than Seen: for
   // presses that need more than the box on screen (keys need the focus).
   long UntilArmedSince(unsigned long since, unsigned long now) const;
 
  private:
   long delay_;
   long gap_;
-  bool shown_;
-  unsigned long shownAt_;
+  bool seen_;
+  unsigned long seenAt_;
   bool pressed_;  // a press has come since the box was made
   unsigned long lastPress_;
 };

@@ -5,7 +5,7 @@
 RepeatWait::RepeatWait(unsigned long shownAt)
     : quietFrom_(shownAt), waiting_(false), answerAt_(0), wait_(0) {}
 
-void RepeatWait::Shown(unsigned long now) {
+void RepeatWait::Seen(unsigned long now) {
   quietFrom_ = now;
   waiting_ = false;
 }
@@ -15,7 +15,7 @@ void RepeatWait::Key(unsigned long now, bool answers, bool marked) {
   quietFrom_ = now;
   waiting_ = answers;
   answerAt_ = now;
-  wait_ = marked                         ? 0
+  wait_ = marked                        ? 0
           : quiet < kLongestRepeatDelay ? kSlowRepeatWait
                                         : kRepeatWait;
 }

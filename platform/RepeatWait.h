@@ -30,7 +30,7 @@ class RepeatWait {
 
   // The box came (back) on screen: quiet is measured from now. Cancels a
   // waiting answer.
-  void Shown(unsigned long now);
+  void Seen(unsigned long now);
 
   // A key went down at now. answers: the gate took it and it is a key
   // that answers the box. marked: the terminal reports which keys are

@@ -43,8 +43,7 @@ TEST(Arming, TakesAFreshPressOnceTheBoxHasBeenUpAndThePressesBeforeItPaused) {
        {{shown + 100, false, false},
         {shown + 1100, true, false},
         {shown + 1140, true, false}}},
-      {"a repeat is never taken, however late",
-       {{shown + 5000, true, false}}},
+      {"a repeat is never taken, however late", {{shown + 5000, true, false}}},
       // Typing meant for another window, 110 ms apart, running on.
       {"typing that runs on",
        {{shown + 50, false, false},
@@ -64,7 +63,7 @@ TEST(Arming, TakesAFreshPressOnceTheBoxHasBeenUpAndThePressesBeforeItPaused) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Arming arming;
-    arming.Shown(shown);
+    arming.Seen(shown);
     for (size_t i = 0; i < row.presses.size(); ++i) {
       SCOPED_TRACE(i);
       const Press& press = row.presses[i];
@@ -83,14 +82,15 @@ TEST(Arming, TheImpatientUserIsAnsweredAtAHumanPace) {
     long answeredAt;  // ms after the box appeared, -1 for never (in 8 s)
   };
   const Pace paces[] = {
-      {300, 0, -1},     {450, 0, -1},    {500, 0, 700},
-      {600, 0, 800},    {650, 0, 850},   {800, 0, 1000},
-      {1000, 0, 1200},  {300, 1400, 1400 + kPressGap},
+      {300, 0, -1},    {450, 0, -1},
+      {500, 0, 700},   {600, 0, 800},
+      {650, 0, 850},   {800, 0, 1000},
+      {1000, 0, 1200}, {300, 1400, 1400 + kPressGap},
   };
   for (const Pace& pace : paces) {
     SCOPED_TRACE(pace.every);
     Arming arming;
-    arming.Shown(0);
+    arming.Seen(0);
     long answered = -1;
     long at = 200;
     while (at <= 8000) {
@@ -112,20 +112,21 @@ TEST(Arming, NothingIsTakenWhileHiddenAndItArmsAnewOnReturn) {
   Arming arming;
   EXPECT_FALSE(arming.Press(100000));  // never shown
   EXPECT_EQ(arming.UntilArmed(100000), -1);
-  arming.Shown(200000);
+  arming.Seen(200000);
   EXPECT_EQ(arming.UntilArmed(200000 + 100), kArmingDelay - 100);
   EXPECT_TRUE(arming.Press(200000 + kArmingDelay));
-  arming.Hidden();
-  EXPECT_FALSE(arming.IsShown());
+  arming.Unseen();
+  EXPECT_FALSE(arming.IsSeen());
   EXPECT_FALSE(arming.Press(210000));
   EXPECT_EQ(arming.UntilArmed(210000), -1);
-  arming.Shown(220000);
+  arming.Seen(220000);
   EXPECT_FALSE(arming.IsArmed(220000 + kArmingDelay - 1));
   EXPECT_EQ(arming.UntilArmed(220000 + 200), kArmingDelay - 200);
   EXPECT_EQ(arming.UntilArmed(220000 + kArmingDelay), 0);
   // A press dropped holds the next off for the gap, which UntilArmed counts.
   EXPECT_FALSE(arming.Press(220000 + 600));
-  EXPECT_EQ(arming.UntilArmed(220000 + kArmingDelay), 600 + kPressGap - kArmingDelay);
+  EXPECT_EQ(arming.UntilArmed(220000 + kArmingDelay),
+            600 + kPressGap - kArmingDelay);
   EXPECT_TRUE(arming.IsArmed(220000 + 600 + kPressGap));
 }
 
@@ -134,7 +135,7 @@ TEST(Arming, WorksAcrossAWrapOfTheClock) {
   const unsigned long shown = 0xFFFFFFFFUL - 100;
   const unsigned long early = (shown + 200) & 0xFFFFFFFFUL;
   Arming arming;
-  arming.Shown(shown);
+  arming.Seen(shown);
   EXPECT_FALSE(arming.Press(early));
   EXPECT_FALSE(arming.Press(early + kPressGap - 1));
   EXPECT_TRUE(arming.Press(early + kPressGap - 1 + kPressGap));

@@ -75,11 +75,8 @@ int ScrollDelta(Key key, int page) {
 
 TerminalBoxResult RunBoxLoop(TerminalPort& terminal, std::u16string_view text,
                              std::u16string_view caption, bool screenMode,
-                             const TerminalCharset& charset,
-                             long armingDelay) {
-  auto Now = [&terminal] {
-    return static_cast<unsigned long>(terminal.Now());
-  };
+                             const TerminalCharset& charset, long armingDelay) {
+  auto Now = [&terminal] { return static_cast<unsigned long>(terminal.Now()); };
   std::u32string shownText =
       charset.Representable(VisibleText(CodePointsFromUtf16(text)));
   std::u32string shownCaption =
@@ -122,7 +119,7 @@ TerminalBoxResult RunBoxLoop(TerminalPort& terminal, std::u16string_view text,
     if (seen == gate.IsSeen()) return;
     if (!seen) return away();
     gate.Seen(true, Now());
-    repeats.Shown(Now());
+    repeats.Seen(Now());
   };
   auto draw = [&](bool again) {
     if (again) away();
