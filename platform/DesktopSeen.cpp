@@ -61,8 +61,7 @@ bool PartInView(const DesktopSightFacts& facts, const SightRect& part) {
 
 bool OnAnotherDesktop(const DesktopSightFacts& facts) {
   return facts.hasDesktop && facts.hasCurrentDesktop &&
-         facts.desktop != kAllDesktops &&
-         facts.desktop != facts.currentDesktop;
+         facts.desktop != kAllDesktops && facts.desktop != facts.currentDesktop;
 }
 
 }  // namespace

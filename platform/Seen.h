@@ -46,9 +46,9 @@ struct SightRect {
 // A window stacked above the desktop dialog's top-level frame, as the X
 // server describes it: a child of the root window.
 struct UpperWindow {
-  SightRect place;  // border included, in the server's pixels
-  bool viewable;    // mapped, and its parents mapped
-  bool drawn;       // InputOutput (an InputOnly window draws nothing)
+  SightRect place;    // border included, in the server's pixels
+  bool viewable;      // mapped, and its parents mapped
+  bool drawn;         // InputOutput (an InputOnly window draws nothing)
   bool takesNoInput;  // an empty input shape: clicks pass through it
 };
 

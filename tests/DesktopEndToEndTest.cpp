@@ -974,21 +974,29 @@ TEST_F(DesktopEndToEndTest, SeenOnlyWhileSomeOfTheTextAndOfOkAreInView) {
          return std::vector<std::string>{
              Geometry(g.x - 5, g.y - 5, g.width + 10, g.height + 10)};
        },
-       false, none, {}},
+       false,
+       none,
+       {}},
       {"a window over the text, OK's row in view",
        [](const WindowGeometry& g) {
          return std::vector<std::string>{Geometry(
              g.x - 5, g.y - 5, g.width + 10, g.height - kButtonRowHeight + 5)};
        },
-       false, none, {}},
+       false,
+       none,
+       {}},
       {"a window over the left half of OK's row",
        [](const WindowGeometry& g) {
          return std::vector<std::string>{
              Geometry(g.x - 5, g.y + g.height - kButtonRowHeight,
                       g.width / 2 + 5, kButtonRowHeight + 5)};
        },
-       true, none, {}},
-      {"moved up until only OK's row is on the screen", none, false,
+       true,
+       none,
+       {}},
+      {"moved up until only OK's row is on the screen",
+       none,
+       false,
        [](const WindowGeometry& g) {
          return std::vector<std::string>{
              std::to_string(g.x), std::to_string(kButtonRowHeight - g.height)};
@@ -1000,12 +1008,16 @@ TEST_F(DesktopEndToEndTest, SeenOnlyWhileSomeOfTheTextAndOfOkAreInView) {
              Geometry(g.x - 5, g.y - 5, g.width + 10, g.height + 10),
              "then-key", "Return"};
        },
-       false, none, {}},
+       false,
+       none,
+       {}},
       {"a click-through overlay over the screen, under picom",
        [](const WindowGeometry&) {
          return std::vector<std::string>{"click-through"};
        },
-       true, none, {"picom", "--backend", "xrender"}},
+       true,
+       none,
+       {"picom", "--backend", "xrender"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -1020,8 +1032,8 @@ TEST_F(DesktopEndToEndTest, SeenOnlyWhileSomeOfTheTextAndOfOkAreInView) {
     usleep(kArmedAfterMicroseconds);
     std::vector<std::string> moveTo = row.move(g);
     if (!moveTo.empty()) {
-      RunCommand({"xdotool", "windowmove", "--sync", window, moveTo[0],
-                  moveTo[1]});
+      RunCommand(
+          {"xdotool", "windowmove", "--sync", window, moveTo[0], moveTo[1]});
     }
     std::vector<std::string> options = row.cover(g);
     pid_t covering = -1;
@@ -1062,9 +1074,9 @@ TEST_F(DesktopEndToEndTest, AtAnyScaleCoversAreJudgedInTheServersPixels) {
     std::string window = FindDialog();
     ASSERT_NE(window, "");
     WindowGeometry g = GetWindowGeometry(window);
-    std::string place = over ? Geometry(g.x, g.y, g.width, g.height)
-                             : Geometry(g.x / 2, g.y / 2, g.width / 2,
-                                        g.height / 2);
+    std::string place =
+        over ? Geometry(g.x, g.y, g.width, g.height)
+             : Geometry(g.x / 2, g.y / 2, g.width / 2, g.height / 2);
     if (!over) {
       ASSERT_TRUE(g.x / 2 + g.width / 2 <= g.x || g.y / 2 + g.height / 2 <= g.y)
           << "the half-size window would overlap the dialog";
@@ -1175,7 +1187,8 @@ TEST_F(DesktopEndToEndTest, HiddenOrShadedByTheWindowManagerItTakesNoAnswer) {
 
 // Assistive technology's press of OK is no answer either while the dialog is
 // on another workspace, where OK tells it so; back in sight, it counts.
-TEST_F(DesktopEndToEndTest, OnAnotherWorkspaceAssistiveTechnologyAnswersNothing) {
+TEST_F(DesktopEndToEndTest,
+       OnAnotherWorkspaceAssistiveTechnologyAnswersNothing) {
   WindowManager manager;
   Through action = Press("OK");
   action.away = "wmctrl -s 1";

@@ -164,8 +164,8 @@ std::string FindWindow(const std::string& title, int timeoutSeconds,
   std::vector<std::string> search = {"xdotool", "search"};
   if (mappedOnly) search.push_back("--onlyvisible");
   search.insert(search.end(), {"--name", "^" + title + "$"});
-  auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::seconds(timeoutSeconds);
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   while (true) {
     CommandResult found = RunCommand(search, timeoutSeconds);
     std::istringstream lines(found.output);

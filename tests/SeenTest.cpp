@@ -92,7 +92,8 @@ TEST(DesktopSeen, SomeOfTheTextAndOfOkUnderNoWindowWithTheServerShowingIt) {
          d.facts.viewable = false;
        },
        true},
-      {"the screen saver on", [](Desktop& d) { d.facts.saverOn = true; }, false},
+      {"the screen saver on", [](Desktop& d) { d.facts.saverOn = true; },
+       false},
       {"the display powered down",
        [](Desktop& d) { d.facts.poweredDown = true; }, false},
       {"hidden by the window manager",
@@ -129,16 +130,25 @@ TEST(DesktopSeen, SomeOfTheTextAndOfOkUnderNoWindowWithTheServerShowingIt) {
       {"its frame not found", [](Desktop& d) { d.facts.frameFound = false; },
        false},
       {"a window over all of OK's row, the text in view",
-       [](Desktop& d) { d.Over({0, 250, 1024, 50}); }, false},
+       [](Desktop& d) {
+         d.Over({0, 250, 1024, 50});
+       },
+       false},
       {"a window over all of the text, OK in view",
-       [](Desktop& d) { d.Over({100, 100, 300, 120}); }, false},
+       [](Desktop& d) {
+         d.Over({100, 100, 300, 120});
+       },
+       false},
       {"a window over the upper half of the text and of OK",
        [](Desktop& d) {
          d.Over({100, 100, 300, 60});
          d.Over({300, 260, 80, 15});
        },
        true},
-      {"a window beside the dialog", [](Desktop& d) { d.Over({400, 100, 200, 200}); },
+      {"a window beside the dialog",
+       [](Desktop& d) {
+         d.Over({400, 100, 200, 200});
+       },
        true},
       {"two windows that cover OK between them",
        [](Desktop& d) {
@@ -153,21 +163,45 @@ TEST(DesktopSeen, SomeOfTheTextAndOfOkUnderNoWindowWithTheServerShowingIt) {
        },
        true},
       {"only OK's rightmost pixel column uncovered",
-       [](Desktop& d) { d.Over({300, 260, 79, 30}); }, true},
+       [](Desktop& d) {
+         d.Over({300, 260, 79, 30});
+       },
+       true},
       {"an unmapped window over all",
-       [](Desktop& d) { d.Over({0, 0, 1024, 768}, false); }, true},
+       [](Desktop& d) {
+         d.Over({0, 0, 1024, 768}, false);
+       },
+       true},
       {"an input-only window over all",
-       [](Desktop& d) { d.Over({0, 0, 1024, 768}, true, false); }, true},
+       [](Desktop& d) {
+         d.Over({0, 0, 1024, 768}, true, false);
+       },
+       true},
       {"an overlay that takes no input over all",
-       [](Desktop& d) { d.Over({0, 0, 1024, 768}, true, true, true); }, true},
+       [](Desktop& d) {
+         d.Over({0, 0, 1024, 768}, true, true, true);
+       },
+       true},
       {"OK off the bottom of the screen",
-       [](Desktop& d) { d.facts.screen = {0, 0, 1024, 260}; }, false},
+       [](Desktop& d) {
+         d.facts.screen = {0, 0, 1024, 260};
+       },
+       false},
       {"one row of OK on the screen",
-       [](Desktop& d) { d.facts.screen = {0, 0, 1024, 261}; }, true},
+       [](Desktop& d) {
+         d.facts.screen = {0, 0, 1024, 261};
+       },
+       true},
       {"a frame shaded to its title bar",
-       [](Desktop& d) { d.holders.push_back({95, 80, 310, 20}); }, false},
+       [](Desktop& d) {
+         d.holders.push_back({95, 80, 310, 20});
+       },
+       false},
       {"a frame holding all of it",
-       [](Desktop& d) { d.holders.push_back({95, 80, 310, 225}); }, true},
+       [](Desktop& d) {
+         d.holders.push_back({95, 80, 310, 225});
+       },
+       true},
       {"at scale 2, OK in the server's pixels is what a window covers",
        [](Desktop& d) {
          d.facts.scale = 2;

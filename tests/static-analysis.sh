@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# clang-tidy (checks in .clang-tidy) and cppcheck over src/ and platform/.
+# clang-format (style in .clang-format) over every C++ file, clang-tidy
+# (checks in .clang-tidy) and cppcheck over src/ and platform/.
 # Needs the host build's compile_commands.json (cmake --preset host).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,6 +10,15 @@ host_sources=(src/*.cpp platform/*.cpp platform/posix/*.cpp
 [ -f build/host/pellory-gtk-box.so ] && host_sources+=(platform/gtk/*.cpp)
 # DesktopBoxNone.cpp is in no build when GTK is found; it is checked alone.
 failed=0
+
+# Every C++ file as clang-format would write it.
+mapfile -t cxx_files < <(git ls-files '*.cpp' '*.h')
+if ! clang-format --dry-run --Werror "${cxx_files[@]}"; then
+  echo "clang-format: the files above differ from .clang-format's style" >&2
+  failed=1
+else
+  echo "clang-format: clean"
+fi
 # Prints clang-tidy's findings without its counts of suppressed warnings.
 tidy() {
   local output status=0
@@ -27,13 +37,13 @@ fi
 
 # useStlAlgorithm: two-line loops read more plainly than their algorithm forms.
 cppcheck --enable=warning,style,performance,portability --std=c++17 \
-  --error-exitcode=1 --inline-suppr --quiet -Isrc -Iplatform -Iplatform/posix \
+  --error-exitcode=1 --inline-suppr --quiet -Isrc -Iplatform -Iplatform/posix -Iplatform/gtk \
   -Iplatform/terminal -Iplatform/text \
   --suppress=missingIncludeSystem --suppress=useStlAlgorithm src platform
 echo "cppcheck: clean"
 
 if [ "$failed" -ne 0 ]; then
-  echo "clang-tidy: findings above" >&2
+  echo "static analysis: findings above" >&2
   exit 1
 fi
 echo "clang-tidy: clean"

@@ -26,8 +26,8 @@ bool MappedByGtk(GtkWidget* dialog) {
 #ifdef GDK_WINDOWING_X11
 
 Atom AtomNamed(Display* display, const char* name) {
-  return gdk_x11_get_xatom_by_name_for_display(
-      gdk_x11_lookup_xdisplay(display), name);
+  return gdk_x11_get_xatom_by_name_for_display(gdk_x11_lookup_xdisplay(display),
+                                               name);
 }
 
 // The display's DPMS power level; false where the server has no DPMS or
@@ -119,8 +119,8 @@ bool PlaceOf(Display* display, Window window, Window root,
              XWindowAttributes* attributes, SightRect* place) {
   Window child = 0;
   if (!XGetWindowAttributes(display, window, attributes) ||
-      !XTranslateCoordinates(display, window, root, 0, 0, &place->x,
-                             &place->y, &child)) {
+      !XTranslateCoordinates(display, window, root, 0, 0, &place->x, &place->y,
+                             &child)) {
     return false;
   }
   place->width = attributes->width;
@@ -233,8 +233,8 @@ SightRect PlaceInDialog(const SightParts& parts, GtkWidget* part) {
 bool SeenOnTheServer(GdkWindow* window, const SightParts& parts) {
   Display* display = GDK_WINDOW_XDISPLAY(window);
   Window client = GDK_WINDOW_XID(window);
-  Window root = GDK_WINDOW_XID(gdk_screen_get_root_window(
-      gdk_window_get_screen(window)));
+  Window root =
+      GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(window)));
   GdkDisplay* gdkDisplay = gdk_window_get_display(window);
   gdk_x11_display_error_trap_push(gdkDisplay);
   DesktopSightFacts facts = {};
@@ -298,8 +298,8 @@ void LookAtPowerLater() {
     if (dueMs < 0) dueMs = 0;
     dueMs += 100;
   }
-  watch.powerLook = g_timeout_add(static_cast<guint>(dueMs),
-                                  PowerMayHaveChanged, nullptr);
+  watch.powerLook =
+      g_timeout_add(static_cast<guint>(dueMs), PowerMayHaveChanged, nullptr);
 }
 
 Upper* Remembered(Window window) {
@@ -399,9 +399,9 @@ void WatchSight(const SightParts& parts, void (*changed)()) {
   // Added to what GDK itself asks of the root.
   XWindowAttributes root;
   if (XGetWindowAttributes(watch.display, watch.root, &root)) {
-    XSelectInput(watch.display, watch.root,
-                 root.your_event_mask | SubstructureNotifyMask |
-                     PropertyChangeMask);
+    XSelectInput(
+        watch.display, watch.root,
+        root.your_event_mask | SubstructureNotifyMask | PropertyChangeMask);
   }
   int error = 0;
   if (XScreenSaverQueryExtension(watch.display, &watch.saverEvents, &error)) {

@@ -35,7 +35,7 @@ class TerminalLock {
   bool Held() const { return held_ || lockFd_ < 0; }
 
  private:
-  int fd_;         // the terminal the box draws on
+  int fd_;  // the terminal the box draws on
   int lockFd_ = -1;
   bool ownFd_ = false;  // lockFd_ was opened for the lock, and is closed
   bool held_ = false;

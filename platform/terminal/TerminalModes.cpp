@@ -2,9 +2,9 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <time.h>
-#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,9 +56,8 @@ constexpr cc_t kBoxMark = 7;
 // take a script's own raw modes for a killed box's.
 bool AreBoxModes(const struct termios& modes) {
   return (modes.c_lflag & (ECHO | ICANON | IEXTEN)) == 0 &&
-         (modes.c_lflag & ISIG) != 0 &&
-         (modes.c_iflag & (ICRNL | IXON)) == 0 && modes.c_cc[VMIN] == 1 &&
-         modes.c_cc[VTIME] == kBoxMark;
+         (modes.c_lflag & ISIG) != 0 && (modes.c_iflag & (ICRNL | IXON)) == 0 &&
+         modes.c_cc[VMIN] == 1 && modes.c_cc[VTIME] == kBoxMark;
 }
 
 }  // namespace

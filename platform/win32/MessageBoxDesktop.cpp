@@ -96,14 +96,13 @@ Ending EndingOf(UINT message, WPARAM wParam) {
 
 // Judges a message that may end the box (BoxEnding.h) and carries out the
 // verdict; true when the message is dealt with.
-bool Settle(UINT message, WPARAM wParam, MessageOrigin origin,
-            NextClose next) {
+bool Settle(UINT message, WPARAM wParam, MessageOrigin origin, NextClose next) {
   Ending ending = EndingOf(message, wParam);
   if (ending == kNoEnding) return false;
   BoxWatch& watch = *g_watch;
-  EndingVerdict verdict = JudgeEnding(ending, origin, next,
-                                      watch.accessibilityPress, &watch.gate,
-                                      GetTickCount());
+  EndingVerdict verdict =
+      JudgeEnding(ending, origin, next, watch.accessibilityPress, &watch.gate,
+                  GetTickCount());
   if (verdict == kEndClosed) g_watch->closedFromOutside = true;
   if (verdict == kEndAsAnswer || verdict == kEndClosed) {
     // A window menu still being tracked would keep its own loop running.
@@ -162,8 +161,12 @@ bool IsSeen() {
   const BoxWatch& watch = *g_watch;
   HWND box = watch.box;
   HWND text = GetDlgItem(box, kTextId);
-  WindowsSightFacts facts = {watch.painted, GetForegroundWindow() == box,
-                             watch.displayOff, watch.ok != NULL, false, false};
+  WindowsSightFacts facts = {watch.painted,
+                             GetForegroundWindow() == box,
+                             watch.displayOff,
+                             watch.ok != NULL,
+                             false,
+                             false};
   if (facts.hasOk) {
     facts.textInView = InView(text != NULL ? text : box);
     facts.okInView = InView(watch.ok);
@@ -280,8 +283,8 @@ LRESULT CALLBACK ButtonProcedure(HWND window, UINT message, WPARAM wParam,
   bool accessibility =
       message == BM_CLICK && InSendMessageEx(NULL) == ISMEX_SEND;
   if (accessibility) {
-    if (watch.gate.Press(GetTickCount(), kAssistivePress, kFromPerson,
-                         false) != kTakeAsAnswer) {
+    if (watch.gate.Press(GetTickCount(), kAssistivePress, kFromPerson, false) !=
+        kTakeAsAnswer) {
       return 0;
     }
     watch.accessibilityPress = true;
@@ -353,10 +356,10 @@ LRESULT CALLBACK OnQueuedMessage(int code, WPARAM removed, LPARAM data) {
         watch.held[key >> 3] |= bit;
         if (!watch.inSystemLoop) {
           Track();  // as the box stands at the press
-          PressKind press = key == VK_LBUTTON || key == VK_RBUTTON ||
-                                    key == VK_MBUTTON
-                                ? kClick
-                                : kKeyPress;
+          PressKind press =
+              key == VK_LBUTTON || key == VK_RBUTTON || key == VK_MBUTTON
+                  ? kClick
+                  : kKeyPress;
           bool taken = watch.gate.Press(message->time, press, kFromPerson,
                                         held) == kTakeAsAnswer;
           // Dropped, the press never reaches the box, so neither does what

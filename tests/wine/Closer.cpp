@@ -125,10 +125,10 @@ HWND MakeWindow(DWORD extendedStyle, const RECT& area) {
   windowClass.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
   windowClass.lpszClassName = L"PelloryTestCover";
   RegisterClassW(&windowClass);
-  return CreateWindowExW(extendedStyle, L"PelloryTestCover", L"Cover",
-                         WS_POPUP, area.left, area.top,
-                         area.right - area.left, area.bottom - area.top, NULL,
-                         NULL, GetModuleHandleW(NULL), NULL);
+  return CreateWindowExW(extendedStyle, L"PelloryTestCover", L"Cover", WS_POPUP,
+                         area.left, area.top, area.right - area.left,
+                         area.bottom - area.top, NULL, NULL,
+                         GetModuleHandleW(NULL), NULL);
 }
 
 // Whether OK is unavailable 0.3 s after the box is back in view, as a box
@@ -147,7 +147,8 @@ int Cover(HWND box, HWND ok, RECT area, const wchar_t* kind) {
   if (Is(kind, L"saver")) style = WS_EX_TOPMOST;
   HWND cover = MakeWindow(style, area);
   if (cover == NULL) return 1;
-  if (style & WS_EX_LAYERED) SetLayeredWindowAttributes(cover, 0, 128, LWA_ALPHA);
+  if (style & WS_EX_LAYERED)
+    SetLayeredWindowAttributes(cover, 0, 128, LWA_ALPHA);
   ShowWindow(cover, Is(kind, L"saver") ? SW_SHOW : SW_SHOWNOACTIVATE);
   if (Is(kind, L"saver")) SetForegroundWindow(cover);
   if (Is(kind, L"from-above")) {
@@ -170,17 +171,19 @@ BOOL TellDisplayPower(HWND box, DWORD on) {
     GUID setting;
     DWORD length;
     DWORD data;
-  } change = {{0x6fe69556, 0x704a, 0x47a0,
+  } change = {{0x6fe69556,
+               0x704a,
+               0x47a0,
                {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}},
               sizeof(DWORD),
               on};
   DWORD process = 0;
   GetWindowThreadProcessId(box, &process);
-  HANDLE target = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE,
-                              process);
+  HANDLE target =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, process);
   if (target == NULL) return FALSE;
-  void* there = VirtualAllocEx(target, NULL, sizeof change, MEM_COMMIT,
-                               PAGE_READWRITE);
+  void* there =
+      VirtualAllocEx(target, NULL, sizeof change, MEM_COMMIT, PAGE_READWRITE);
   BOOL done = there != NULL &&
               WriteProcessMemory(target, there, &change, sizeof change, NULL) &&
               Send(box, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE,

@@ -230,8 +230,8 @@ class WineEndToEndTest : public ::testing::Test {
 
   // Runs the test-only closer (another program) with action; its exit code.
   static int Closer(const std::string& action) {
-    return RunCommand({kWine, "C:\\pellory\\closer.exe", action},
-                      kStartSeconds, g_wine->driveC().string())
+    return RunCommand({kWine, "C:\\pellory\\closer.exe", action}, kStartSeconds,
+                      g_wine->driveC().string())
         .exitCode;
   }
   // Starts it without waiting, as a program already running when the box
@@ -526,9 +526,9 @@ TEST_F(WineEndToEndTest, ACoveredBoxTakesNoAnswerAndArmsAnewInView) {
     bool answered;  // Enter while covered answers
   };
   const Row rows[] = {
-      {"cover-screen", false},    {"cover-text", false},
-      {"cover-ok", false},        {"cover-from-above", false},
-      {"cover-saver", false},     {"cover-click-through", true},
+      {"cover-screen", false}, {"cover-text", false},
+      {"cover-ok", false},     {"cover-from-above", false},
+      {"cover-saver", false},  {"cover-click-through", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.cover);
@@ -562,7 +562,8 @@ TEST_F(WineEndToEndTest, ACoveredBoxTakesNoAnswerAndArmsAnewInView) {
 // another program makes of it; an accessibility tool's press of OK (UI
 // Automation's Invoke sends BM_CLICK) is refused before that and counts
 // after.
-TEST_F(WineEndToEndTest, OkIsUnavailableUntilArmedAndThenAnAccessibilityPressCounts) {
+TEST_F(WineEndToEndTest,
+       OkIsUnavailableUntilArmedAndThenAnAccessibilityPressCounts) {
   // Running before the box appears, so that they meet it as it does.
   pid_t watcher = StartCloser("watch-arming");
   pid_t early = StartCloser("invoke-at-once");
@@ -634,10 +635,10 @@ TEST_F(WineEndToEndTest, UsersOwnClosesDismissTheBox) {
         } else if (std::string(way) == "OK clicked") {
           // OK is centred in the bottom row.
           WindowGeometry box = GetWindowGeometry(window);
-          RunCommand({"xdotool", "mousemove",
-                      std::to_string(box.x + box.width / 2),
-                      std::to_string(box.y + box.height - 22), "click", "1"},
-                     10);
+          RunCommand(
+              {"xdotool", "mousemove", std::to_string(box.x + box.width / 2),
+               std::to_string(box.y + box.height - 22), "click", "1"},
+              10);
         } else if (std::string(way) == "close button") {
           // Wine draws the title bar itself, the close button at its right.
           WindowGeometry box = GetWindowGeometry(window);
@@ -679,8 +680,10 @@ TEST_F(WineEndToEndTest, InputRightAfterTheBoxAppearsIsNoDismissal) {
                10);
   };
   const Row rows[] = {
-      {"Enter at 0.1 s", 100000, [](const std::string& w) { Key(w, "Return"); }},
-      {"Enter at 0.55 s", 550000, [](const std::string& w) { Key(w, "Return"); }},
+      {"Enter at 0.1 s", 100000,
+       [](const std::string& w) { Key(w, "Return"); }},
+      {"Enter at 0.55 s", 550000,
+       [](const std::string& w) { Key(w, "Return"); }},
       {"click on OK at 0.1 s", 100000,
        [&](const std::string& w) { click(w, false); }},
       {"click on the close button at 0.1 s", 100000,
@@ -724,9 +727,9 @@ TEST_F(WineEndToEndTest, AHeldKeyNeverAnswers) {
     RunCommand({"xset", "r", "rate", delay, "25"}, 10);
     int exitCode = RunActing([&](const std::string& window, pid_t pid) {
       usleep(100000);
-      RunCommand({"xdotool", "windowfocus", "--sync", window, "keydown",
-                  "Return"},
-                 10);
+      RunCommand(
+          {"xdotool", "windowfocus", "--sync", window, "keydown", "Return"},
+          10);
       usleep(2500000);
       RunCommand({"xdotool", "keyup", "Return"}, 10);
       return StillUpThenAnswered(window, pid, "the held key");
