@@ -177,7 +177,7 @@ ServerWatch watch;
 // from the server. A window that may hide the dialog is asked to tell when
 // its shape changes, since that can change what it hides.
 UpperWindow Learn(Display* display, Window window) {
-  Upper unwatched;
+  Upper unwatched = Upper();
   Upper& known = watch.display == display ? watch.above[window] : unwatched;
   if (known.fresh) return known.window;
   known.fresh = true;
