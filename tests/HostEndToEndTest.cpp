@@ -214,6 +214,18 @@ class TerminalRun {
   }
 
   // The terminal's modes are those it had before the program started.
+  // Whether the modes are as before within milliseconds: a box the shell
+  // started in a pipeline may still be putting them back as the shell ends
+  // (Ctrl-C ends xargs at once, the box on screen a moment later).
+  bool ModesComeBack(int milliseconds) {
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::milliseconds(milliseconds);
+    while (!ModesAsBefore() && std::chrono::steady_clock::now() < deadline) {
+      ReadSome(10);
+    }
+    return ModesAsBefore();
+  }
+
   bool ModesAsBefore() const {
     struct termios now = {};
     tcgetattr(master_, &now);
@@ -542,7 +554,7 @@ TEST_F(HostEndToEndTest, TwoBoxesOnOneTerminalTakeTurns) {
   ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
   run.Type("\x03");
   EXPECT_NE(run.Finish(), -1);
-  EXPECT_TRUE(run.ModesAsBefore());
+  EXPECT_TRUE(run.ModesComeBack(5000));
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
 }
 
