@@ -1,7 +1,7 @@
 #include "BoxLoop.h"
 
-#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "AnswerGate.h"
 #include "BoxLayout.h"
@@ -71,18 +71,202 @@ int ScrollDelta(Key key, int page) {
   }
 }
 
+// One box on the terminal, from its first drawing to its end. It arms
+// each time it comes (back) in sight, able to take an answer; until then
+// its button is drawn faint, or in line mode the prompt is not yet
+// written. Where the terminal reports focus, a box whose window has lost
+// it is out of sight.
+class BoxSession {
+ public:
+  BoxSession(TerminalPort& terminal, std::u32string text,
+             std::u32string caption, bool screenMode,
+             const TerminalCharset& charset, long armingDelay)
+      : terminal_(terminal),
+        text_(std::move(text)),
+        caption_(std::move(caption)),
+        screenMode_(screenMode),
+        charset_(charset),
+        view_(text_, caption_, charset_),
+        gate_(armingDelay, armingDelay == 0 ? 0 : kPressGap),
+        repeats_(Now()),
+        keys_(charset.IsUtf8()) {}
+
+  // Draws the box and runs until it ends.
+  TerminalBoxResult Run() {
+    Draw(true);
+    std::string input;
+    while (true) {
+      bool moved = TakeKeys();
+      long untilAnswer = repeats_.UntilAnswer(Now());
+      if (untilAnswer == 0) {
+        if (!screenMode_) terminal_.Write("\n");
+        return TerminalBoxResult::kDismissed;
+      }
+      if (moved ||
+          (untilAnswer < 0 && gate_.OkAvailable(Now()) != drawnArmed_)) {
+        Draw(false);
+      }
+      TerminalBoxResult result;
+      if (Ends(terminal_.Wait(Timeout(untilAnswer), &input), input, &result)) {
+        return result;
+      }
+    }
+  }
+
+ private:
+  unsigned long Now() const {
+    return static_cast<unsigned long>(terminal_.Now());
+  }
+
+  // The box left sight, if only for a moment: it arms anew when back, and
+  // an answer waiting for a held key's verdict stands no more.
+  void Away() {
+    gate_.Seen(false, Now());
+    repeats_.Cancel();
+  }
+
+  // What the box just drawn tells of its sight; back in sight, quiet is
+  // timed from then.
+  void Sight(bool fits) {
+    bool seen = TerminalSeen({focusLost_, fits});
+    if (seen == gate_.IsSeen()) return;
+    if (!seen) return Away();
+    gate_.Seen(true, Now());
+    repeats_.Seen(Now());
+  }
+
+  // again: the box comes back, and arms anew.
+  void Draw(bool again) {
+    if (again) Away();
+    if (!screenMode_) {
+      if (again) {
+        terminal_.Write(LineModeBox(text_, caption_, charset_));
+        Sight(true);
+        drawnArmed_ = false;
+      } else if (!drawnArmed_ && gate_.OkAvailable(Now())) {
+        terminal_.Write(LineModePrompt(charset_));
+        drawnArmed_ = true;
+      }
+      return;
+    }
+    int rows, columns;
+    terminal_.Size(&rows, &columns);
+    drawnArmed_ = gate_.OkAvailable(Now());
+    BoxDrawing drawing = view_.Draw(rows, columns, drawnArmed_);
+    terminal_.Write(drawing.bytes);
+    Sight(drawing.showsButton);
+  }
+
+  // Takes the keys read so far; true when the box is to be drawn again.
+  bool TakeKeys() {
+    bool moved = false;
+    KeyEvent event;
+    for (Key key = keys_.Next(terminal_.Now(), &event); key != Key::kNone;
+         key = keys_.Next(terminal_.Now(), &event)) {
+      if (key == Key::kReply) {
+        NoteReply(keys_.Reply(), terminal_);
+      } else if (key == Key::kInterrupt) {
+        // Nothing after it counts: the signal ends the box at the wait.
+        terminal_.Interrupt();
+        keys_.Reset();
+        repeats_.Cancel();
+        break;
+      } else if (key == Key::kFocusIn || key == Key::kFocusOut) {
+        // Back in view it arms anew, so the key that brought it there (a
+        // tmux window switched to, a window raised) answers nothing.
+        focusLost_ = key == Key::kFocusOut;
+        Away();
+        moved = true;
+      } else if (event != KeyEvent::kRelease) {
+        moved |= Press(key, event);
+      }
+    }
+    return moved;
+  }
+
+  // A key went down: the gate judges it, the repeat filter waits on an
+  // answer; true when it scrolled the text.
+  bool Press(Key key, KeyEvent event) {
+    // A terminal cannot tell who typed a key: the person is assumed.
+    bool taken = gate_.Press(Now(), kKeyPress, kFromUnknown,
+                             event == KeyEvent::kRepeat) == kTakeAsAnswer;
+    // Whatever the key does, it has done by the next.
+    gate_.EndLicence();
+    bool acknowledges =
+        screenMode_
+            ? key == Key::kEnter || key == Key::kSpace || key == Key::kEscape
+            : key == Key::kEnter;
+    // A terminal that reports key events has said this was no repeat.
+    repeats_.Key(Now(), acknowledges && taken, keys_.ReportsEvents());
+    // Scrolling answers nothing, so it needs no arming.
+    int delta =
+        screenMode_ && gate_.IsSeen() ? ScrollDelta(key, view_.Page()) : 0;
+    return delta != 0 && view_.Scroll(delta);
+  }
+
+  // How long to wait for the terminal: until a key's sequence is complete,
+  // OK is to be drawn available, or an answer stands; -1 for ever.
+  Milliseconds Timeout(long untilAnswer) const {
+    Milliseconds timeout = keys_.Timeout(terminal_.Now());
+    long untilArmed = drawnArmed_ ? -1 : gate_.UntilOkAvailable(Now());
+    for (long until : {untilArmed, untilAnswer}) {
+      if (until >= 0 && (timeout < 0 || until < timeout)) timeout = until;
+    }
+    return timeout;
+  }
+
+  // What the terminal said; true when it ends the box, with *result.
+  bool Ends(TerminalEvent event, const std::string& input,
+            TerminalBoxResult* result) {
+    switch (event) {
+      case TerminalEvent::kNothing:
+        return false;
+      case TerminalEvent::kInput:
+        keys_.Feed(input, terminal_.Now());
+        return false;
+      case TerminalEvent::kResized:
+        if (screenMode_) Draw(false);
+        return false;
+      case TerminalEvent::kStopRequested:
+        if (!terminal_.Stop()) return false;
+        [[fallthrough]];
+      case TerminalEvent::kContinued:
+        terminal_.Resume();
+        keys_.Reset();
+        // No report comes of a focus that did not change meanwhile.
+        focusLost_ = false;
+        Draw(true);
+        return false;
+      case TerminalEvent::kHungUp:
+        *result = TerminalBoxResult::kTerminalGone;
+        return true;
+      case TerminalEvent::kBackground:
+        *result = TerminalBoxResult::kBackground;
+        return true;
+      case TerminalEvent::kEnding:
+        terminal_.EndBySignal();
+    }
+    return false;
+  }
+
+  TerminalPort& terminal_;
+  const std::u32string text_;
+  const std::u32string caption_;
+  const bool screenMode_;
+  const TerminalCharset& charset_;
+  BoxView view_;
+  AnswerGate gate_;
+  RepeatWait repeats_;
+  KeyReader keys_;
+  bool drawnArmed_ = false;
+  bool focusLost_ = false;
+};
+
 }  // namespace
 
 TerminalBoxResult RunBoxLoop(TerminalPort& terminal, std::u16string_view text,
                              std::u16string_view caption, bool screenMode,
                              const TerminalCharset& charset, long armingDelay) {
-  auto Now = [&terminal] { return static_cast<unsigned long>(terminal.Now()); };
-  std::u32string shownText =
-      charset.Representable(VisibleText(CodePointsFromUtf16(text)));
-  std::u32string shownCaption =
-      charset.Representable(VisibleText(CodePointsFromUtf16(caption)));
-  BoxView view(shownText, shownCaption, charset);
-
   switch (terminal.Enter(screenMode, screenMode ? kEnterScreen : "",
                          screenMode ? kLeaveScreen : "")) {
     case TerminalEntry::kEntered:
@@ -92,139 +276,12 @@ TerminalBoxResult RunBoxLoop(TerminalPort& terminal, std::u16string_view text,
     case TerminalEntry::kBackground:
       return TerminalBoxResult::kBackground;
   }
-
   // Focus reporting is turned off again on leaving, unless the terminal
   // says it was on.
   if (screenMode) terminal.SetRestore(Terminal::kFocusEvents, "\x1b[?1004l");
-
-  // The box arms each time it comes (back) in sight, able to take an
-  // answer; until then its button is drawn faint, or in line mode the
-  // prompt is not yet written. again: it comes back, and arms anew. Where
-  // the terminal reports focus, a box whose window has lost it is out of
-  // sight.
-  AnswerGate gate(armingDelay, armingDelay == 0 ? 0 : kPressGap);
-  RepeatWait repeats(Now());
-  bool drawnArmed = false;
-  bool focusLost = false;
-  // The box left sight, if only for a moment: it arms anew when back, and
-  // an answer waiting for a held key's verdict stands no more.
-  auto away = [&] {
-    gate.Seen(false, Now());
-    repeats.Cancel();
-  };
-  // What the box just drawn tells of its sight; back in sight, quiet is
-  // timed from then.
-  auto sight = [&](bool fits) {
-    bool seen = TerminalSeen({focusLost, fits});
-    if (seen == gate.IsSeen()) return;
-    if (!seen) return away();
-    gate.Seen(true, Now());
-    repeats.Seen(Now());
-  };
-  auto draw = [&](bool again) {
-    if (again) away();
-    if (!screenMode) {
-      if (again) {
-        terminal.Write(LineModeBox(shownText, shownCaption, charset));
-        sight(true);
-        drawnArmed = false;
-      } else if (!drawnArmed && gate.OkAvailable(Now())) {
-        terminal.Write(LineModePrompt(charset));
-        drawnArmed = true;
-      }
-      return;
-    }
-    int rows, columns;
-    terminal.Size(&rows, &columns);
-    drawnArmed = gate.OkAvailable(Now());
-    BoxDrawing drawing = view.Draw(rows, columns, drawnArmed);
-    terminal.Write(drawing.bytes);
-    sight(drawing.showsButton);
-  };
-  draw(true);
-
-  KeyReader keys(charset.IsUtf8());
-  std::string input;
-  while (true) {
-    bool moved = false;
-    KeyEvent event;
-    for (Key key = keys.Next(terminal.Now(), &event); key != Key::kNone;
-         key = keys.Next(terminal.Now(), &event)) {
-      if (key == Key::kReply) {
-        NoteReply(keys.Reply(), terminal);
-        continue;
-      }
-      if (key == Key::kInterrupt) {
-        // Nothing after it counts: the signal ends the box at the wait.
-        terminal.Interrupt();
-        keys.Reset();
-        repeats.Cancel();
-        break;
-      }
-      if (key == Key::kFocusIn || key == Key::kFocusOut) {
-        // Back in view it arms anew, so the key that brought it there (a
-        // tmux window switched to, a window raised) answers nothing.
-        focusLost = key == Key::kFocusOut;
-        away();
-        moved = true;
-        continue;
-      }
-      if (event == KeyEvent::kRelease) continue;
-      // A terminal cannot tell who typed a key: the person is assumed.
-      bool taken = gate.Press(Now(), kKeyPress, kFromUnknown,
-                              event == KeyEvent::kRepeat) == kTakeAsAnswer;
-      // Whatever the key does, it has done by the next.
-      gate.EndLicence();
-      bool acknowledges =
-          screenMode
-              ? key == Key::kEnter || key == Key::kSpace || key == Key::kEscape
-              : key == Key::kEnter;
-      // A terminal that reports key events has said this was no repeat.
-      repeats.Key(Now(), acknowledges && taken, keys.ReportsEvents());
-      // Scrolling answers nothing, so it needs no arming.
-      int delta =
-          screenMode && gate.IsSeen() ? ScrollDelta(key, view.Page()) : 0;
-      if (delta != 0) moved |= view.Scroll(delta);
-    }
-    long untilAnswer = repeats.UntilAnswer(Now());
-    if (untilAnswer == 0) {
-      if (!screenMode) terminal.Write("\n");
-      return TerminalBoxResult::kDismissed;
-    }
-    if (moved || (untilAnswer < 0 && gate.OkAvailable(Now()) != drawnArmed)) {
-      draw(false);
-    }
-
-    Milliseconds timeout = keys.Timeout(terminal.Now());
-    long untilArmed = drawnArmed ? -1 : gate.UntilOkAvailable(Now());
-    for (long until : {untilArmed, untilAnswer}) {
-      if (until >= 0 && (timeout < 0 || until < timeout)) timeout = until;
-    }
-    switch (terminal.Wait(timeout, &input)) {
-      case TerminalEvent::kNothing:
-        break;
-      case TerminalEvent::kInput:
-        keys.Feed(input, terminal.Now());
-        break;
-      case TerminalEvent::kResized:
-        if (screenMode) draw(false);
-        break;
-      case TerminalEvent::kStopRequested:
-        if (!terminal.Stop()) break;
-        [[fallthrough]];
-      case TerminalEvent::kContinued:
-        terminal.Resume();
-        keys.Reset();
-        // No report comes of a focus that did not change meanwhile.
-        focusLost = false;
-        draw(true);
-        break;
-      case TerminalEvent::kHungUp:
-        return TerminalBoxResult::kTerminalGone;
-      case TerminalEvent::kBackground:
-        return TerminalBoxResult::kBackground;
-      case TerminalEvent::kEnding:
-        terminal.EndBySignal();
-    }
-  }
+  BoxSession session(
+      terminal, charset.Representable(VisibleText(CodePointsFromUtf16(text))),
+      charset.Representable(VisibleText(CodePointsFromUtf16(caption))),
+      screenMode, charset, armingDelay);
+  return session.Run();
 }
