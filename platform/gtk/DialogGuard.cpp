@@ -135,9 +135,10 @@ void LookSoon() {
 // A press, judged as the dialog stands at that moment, asked afresh: a
 // window may have covered it, or the screen woken, by this very press. OK
 // is made sensitive at once when it is taken, before GTK sees the press,
-// for the press to reach it.
+// for the press to reach it. Another program's input is dropped whatever
+// the dialog's state, so it costs no look at the server.
 bool Take(PressKind kind, InputOrigin origin, bool repeat = false) {
-  LookAgain();
+  if (origin != kFromAnotherProgram) LookAgain();
   unsigned long now = NowMs();
   bool taken = guard.gate.Press(now, kind, origin, repeat) == kTakeAsAnswer;
   ShowArmed(now);
