@@ -5,6 +5,7 @@ set(PELLORY_DESKTOP_MODULE pellory-gtk-box.so)
 
 # The desktop box's text as its view holds it: plain C++, tested without GTK.
 add_library(pellory_display_text STATIC platform/gtk/DisplayText.cpp)
+pellory_target(pellory_display_text 17)
 target_include_directories(pellory_display_text PUBLIC platform/gtk)
 target_link_libraries(pellory_display_text PUBLIC pellory_host_text)
 if(PELLORY_GTK)
@@ -21,11 +22,13 @@ if(PELLORY_GTK AND GTK3_FOUND)
   add_library(pellory_gtk_box MODULE platform/gtk/DesktopBoxGtk.cpp
     platform/gtk/DialogGuard.cpp platform/gtk/TextArea.cpp
     platform/gtk/Sight.cpp)
+  pellory_target(pellory_gtk_box 17)
   set_target_properties(pellory_gtk_box PROPERTIES
     PREFIX "" OUTPUT_NAME pellory-gtk-box)
   target_link_libraries(pellory_gtk_box PRIVATE pellory_display_text
     pellory_rules PkgConfig::GTK3)
   add_library(pellory_desktop_box STATIC platform/posix/DesktopBoxModule.cpp)
+  pellory_target(pellory_desktop_box 17)
   # Installed, the module lies in a private folder under the library
   # folder, found from the program's own folder, so that a moved install
   # still finds it; in the build tree it lies beside the program.
@@ -41,6 +44,7 @@ if(PELLORY_GTK AND GTK3_FOUND)
   add_dependencies(pellory_desktop_box pellory_gtk_box)
 else()
   add_library(pellory_desktop_box STATIC platform/posix/DesktopBoxNone.cpp)
+  pellory_target(pellory_desktop_box 17)
 endif()
 # The module's interface (DesktopBox.h) is the module's own.
 target_include_directories(pellory_desktop_box PUBLIC platform platform/posix

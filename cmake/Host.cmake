@@ -1,8 +1,4 @@
 # The Linux host build: the logic with the host platform layer.
-set(CMAKE_CXX_STANDARD 17)
-set(CMAKE_CXX_STANDARD_REQUIRED ON)
-set(CMAKE_CXX_EXTENSIONS OFF)
-add_compile_options(-Wall -Wextra)
 # The desktop box module is built from the same objects as the programs.
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 # Programs and the desktop box module side by side: a program looks for the
@@ -19,6 +15,7 @@ add_pellory_logic()
 add_library(pellory_rules STATIC platform/Arming.cpp platform/AnswerGate.cpp
   platform/RepeatWait.cpp platform/TerminalSeen.cpp platform/DesktopSeen.cpp
   platform/WindowsSeen.cpp)
+pellory_target(pellory_rules 98 PORTABLE)
 target_include_directories(pellory_rules PUBLIC platform)
 
 include(cmake/Translations.cmake)
@@ -31,6 +28,7 @@ add_library(pellory_terminal_box STATIC
   platform/terminal/TerminalModes.cpp
   platform/terminal/BoxLoop.cpp
   platform/terminal/TerminalBox.cpp)
+pellory_target(pellory_terminal_box 17)
 target_include_directories(pellory_terminal_box PUBLIC platform
   platform/terminal)
 target_link_libraries(pellory_terminal_box PUBLIC pellory_host_text
@@ -42,6 +40,7 @@ include(cmake/DesktopBox.cmake)
 function(pellory_host_program name root)
   add_executable(${name} ${PROJECT_SOURCE_DIR}/platform/posix/MainPosix.cpp
     ${PROJECT_SOURCE_DIR}/platform/posix/PlatformPosix.cpp)
+  pellory_target(${name} 17)
   target_compile_definitions(${name} PRIVATE
     PELLORY_RETURN_FILE_ROOT="${root}")
   target_include_directories(${name} PRIVATE

@@ -28,6 +28,7 @@ add_custom_target(pellory_catalogues ALL DEPENDS ${catalogues})
 file(RELATIVE_PATH locale_from_program ${CMAKE_INSTALL_FULL_BINDIR}
   ${CMAKE_INSTALL_FULL_LOCALEDIR})
 add_library(pellory_messages STATIC platform/text/Messages.cpp)
+pellory_target(pellory_messages 17)
 target_include_directories(pellory_messages PUBLIC platform/text)
 target_compile_definitions(pellory_messages PRIVATE
   PELLORY_LOCALE_FROM_PROGRAM="${locale_from_program}")

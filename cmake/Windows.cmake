@@ -1,10 +1,7 @@
 # The Windows program: the logic with the Win32 platform layer. Everything
 # in it compiles as the device's compilers need: C++03, no exceptions, no
-# RTTI, nothing of the C++ library, only the C runtime.
-set(CMAKE_CXX_STANDARD 98)
-set(CMAKE_CXX_STANDARD_REQUIRED ON)
-set(CMAKE_CXX_EXTENSIONS OFF)
-add_compile_options(-Wall -Wextra -Os -fno-exceptions -fno-rtti
+# RTTI, nothing of the C++ library, only the C runtime; and for size.
+add_compile_options(-Os -fno-exceptions -fno-rtti
   -fno-asynchronous-unwind-tables)
 # A section per function lets the linker drop the ones nothing calls; on
 # x86-64 each such section is aligned to 16 bytes, which costs more than
@@ -38,6 +35,7 @@ add_executable(pellory WIN32
   platform/WindowsSeen.cpp
   platform/win32/BoxEnding.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/Version.rc)
+pellory_target(pellory 98 PORTABLE)
 set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/Version.rc APPEND PROPERTY
   OBJECT_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/pellory.manifest)
 target_link_libraries(pellory PRIVATE pellory_logic)
@@ -60,10 +58,12 @@ target_link_options(pellory PRIVATE -nostartfiles -Wl,-e,${entry}
 
 # A test-only program that starts another with an exact command line.
 add_executable(launcher tests/wine/Launcher.cpp)
+pellory_target(launcher 98)
 target_link_options(launcher PRIVATE -municode -static -s)
 # Another program closing the box by posting to it, as taskkill without /f
 # and installers do.
 add_executable(closer tests/wine/Closer.cpp)
+pellory_target(closer 98)
 target_link_options(closer PRIVATE -municode -static -s)
 
 # The release: a zip with the program, the README and the licence.
