@@ -124,6 +124,13 @@ TEST(BoxLoop, AnswersAtAHumanPaceNeverToHeldKeysOrBursts) {
       {"CR NUL in one read is one Enter",
        {Typed(1500, std::string("\r\0", 2))},
        1620},
+      {"CR and LF in two reads, as a serial line sends them, is one Enter",
+       {Typed(1500, "\r"), Typed(1530, "\n")},
+       1620},
+      {"CR LF in two reads, pressed twice",
+       {Typed(1500, "\r"), Typed(1505, "\n"), Typed(2000, "\r"),
+        Typed(2005, "\n")},
+       1620},
       {"pasted Enter", {Typed(1500, "\x1b[200~\r\x1b[201~")}, kNever},
       {"focus lost: Enter answers nothing; back, it arms anew",
        {Typed(1000, "\x1b[O"), Typed(1500, "\r"), Typed(2000, "\x1b[I"),
@@ -160,6 +167,13 @@ TEST(BoxLoop, AnswersAtAHumanPaceNeverToHeldKeysOrBursts) {
       {"a terminal that marks events: a held key's repeat",
        {Typed(10, "\x1b[?11u"), Typed(1500, "\x1b[13;1:2u")},
        kNever},
+      // Flags 1 and 2 without 8: Enter still comes as a plain CR, so its
+      // repeats are told by the wait, as on any terminal.
+      {"a terminal that marks events but not Enter's: held from before",
+       Then({Typed(10, "\x1b[?3u")}, Held("\r", 950, 33, 3000)), kNever},
+      {"a terminal that marks events but not Enter's: a press",
+       {Typed(10, "\x1b[?3u"), Typed(1500, "\r")},
+       1620},
       {"a terminal that marks events: a press right after a repeat",
        {Typed(10, "\x1b[?11u"), Typed(1500, "\x1b[13;1:2u"),
         Typed(1550, "\x1b[13u")},
@@ -174,6 +188,9 @@ TEST(BoxLoop, LineModeAnswersEnterOnly) {
       {"Enter", {Typed(1500, "\r")}, 1620},
       {"Space", {Typed(1500, " ")}, kNever},
       {"Enter before the box arms", {Typed(600, "\r")}, kNever},
+      {"CR and NUL in two reads",
+       {Typed(1500, "\r"), Typed(1505, std::string("\0", 1))},
+       1620},
   };
   for (const Row& row : rows) Check(row, false);
 }

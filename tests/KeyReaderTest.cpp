@@ -84,8 +84,23 @@ TEST(KeyReader, OnlyEnterSpaceAndALoneEscapeAcknowledge) {
       {"CR LF and CR NUL, one Enter each",
        {{0, "\r\n"}, {300, std::string("\r\0", 2)}, {600, "\r\n\r\n"}},
        {K::kEnter, K::kEnter, K::kEnter, K::kEnter}},
-      {"CR, then LF in a later read",
-       {{0, "\r"}, {5, "\n"}},
+      // As a serial line delivers a line end: its second byte in a read of
+      // its own, up to a tenth of a second later.
+      {"CR, then LF in a later read", {{0, "\r"}, {5, "\n"}}, {K::kEnter}},
+      {"CR, then NUL 30 ms later, twice",
+       {{0, "\r"},
+        {30, std::string("\0", 1)},
+        {300, "\r"},
+        {400, std::string("\0", 1)}},
+       {K::kEnter, K::kEnter}},
+      {"CR, then LF too late to be its line end",
+       {{0, "\r"}, {150, "\n"}},
+       {K::kEnter, K::kEnter}},
+      {"a line end's LF after a key that is not CR",
+       {{0, " "}, {5, "\n"}},
+       {K::kSpace, K::kEnter}},
+      {"a person's next Enter right after a line end",
+       {{0, "\r"}, {5, "\n\r"}, {10, "\n"}},
        {K::kEnter, K::kEnter}},
       {"Alt with an arrow key", {{0, "\x1b\x1b[A"}}, {K::kOther}},
       {"malformed sequence swallows its Enter", {{0, "\x1b[1\r"}}, {K::kOther}},
@@ -224,9 +239,10 @@ TEST(KeyReader, KeysInEveryKeyboardModeAndTheirEvents) {
   KeyReader reader;
   EXPECT_FALSE(reader.ReportsEvents());
   // Other answers of the same shape say nothing of key events: the keypad
-  // mode's, flags without 2.
-  for (const char* reply :
-       {"\x1b[?1u", "\x1b[?9u", "\x1b[?66;2$y", "\x1b[?2;2$y"}) {
+  // mode's, flags without 2; and flags with 2 but without 8, which leave
+  // Enter, Space and Escape plain bytes with no event.
+  for (const char* reply : {"\x1b[?1u", "\x1b[?9u", "\x1b[?3u", "\x1b[?7u",
+                            "\x1b[?66;2$y", "\x1b[?2;2$y"}) {
     SCOPED_TRACE(reply);
     reader.Feed(reply, 0);
     EXPECT_EQ(reader.Next(0), Key::kReply);

@@ -200,13 +200,15 @@ Key KeyOfSequence(std::string_view sequence, KeyEvent* event) {
   }
 }
 
-// Whether a terminal's answer is the kitty protocol's flags with flag 2, key
-// events, among them.
+// Whether a terminal's answer is the kitty protocol's flags with both key
+// events (2) and every key as an escape code (8) among them.
 bool AsksForEvents(std::string_view reply) {
   if (reply.size() < 5 || reply.substr(1, 2) != "[?" || reply.back() != 'u') {
     return false;
   }
-  return (SubParameters(reply.substr(3, reply.size() - 4))[0] & 2) != 0;
+  const int kEvents = 2, kAllKeys = 8;
+  int flags = SubParameters(reply.substr(3, reply.size() - 4))[0];
+  return (flags & (kEvents | kAllKeys)) == (kEvents | kAllKeys);
 }
 
 }  // namespace
@@ -246,10 +248,16 @@ Key KeyReader::Next(Milliseconds now, KeyEvent* event) {
   }
 
   char first = pending_[0];
+  bool lineEnd = first == '\n' || first == '\0';
+  if (lineEnd && carriageReturn_ >= 0 &&
+      lastInput_ - carriageReturn_ <= kLineEndWindow) {
+    carriageReturn_ = -1;
+    pending_.erase(0, 1);
+    return Next(now, event);
+  }
+  carriageReturn_ = first == '\r' ? lastInput_ : -1;
   if (first != kEsc) {
-    bool lineEnd = first == '\r' && pending_.size() >= 2 &&
-                   (pending_[1] == '\n' || pending_[1] == '\0');
-    pending_.erase(0, lineEnd ? 2 : 1);
+    pending_.erase(0, 1);
     if (first == '\r' || first == '\n') return Key::kEnter;
     if (first == ' ') return Key::kSpace;
     if (first == 'k') return Key::kUp;
@@ -290,4 +298,5 @@ Milliseconds KeyReader::Timeout(Milliseconds now) const {
 void KeyReader::Reset() {
   pending_.clear();
   pasting_ = false;
+  carriageReturn_ = -1;
 }

@@ -12,8 +12,12 @@
 // of CSI, SS3, DCS, OSC and the other string introducers count as their ESC
 // forms: raw bytes outside UTF-8, their two-byte encodings in UTF-8.
 //
-// Enter comes as CR, or as CR LF or CR NUL in one read (telnet, and serial
-// terminal programs set to send a line end): each is one Enter.
+// Enter comes as CR, or as CR LF or CR NUL (telnet, and serial terminal
+// programs set to send a line end): each is one Enter, whether the line end's
+// second byte comes in the same read or up to kLineEndWindow later, as a
+// serial line delivers it. Only that LF or NUL is taken with the CR: no key
+// that answers a box sends either, so a person's next Enter, Space or Escape
+// is never swallowed.
 //
 // Keys come in whichever encoding a terminal was left in: the legacy bytes,
 // application keypad (ESC O M for keypad Enter), xterm's modifyOtherKeys
@@ -62,6 +66,11 @@ constexpr Milliseconds kEscapeDelay = 500;
 // then be read as typing.
 constexpr Milliseconds kPasteStall = 2000;
 
+// How long after a CR its line end's LF or NUL may come: a byte's time on a
+// 300-baud line is 33 ms, and a link that splits the two rarely holds the
+// second back longer.
+constexpr Milliseconds kLineEndWindow = 100;
+
 class KeyReader {
  public:
   // utf8: whether the terminal speaks UTF-8, which decides how C1 controls
@@ -80,9 +89,10 @@ class KeyReader {
   // what the terminal said of the key (kPress unless it said otherwise).
   Key Next(Milliseconds now, KeyEvent* event = nullptr);
 
-  // Whether the terminal has said that it reports repeats and releases (its
-  // answer to the kitty protocol's query, with flag 2), so that a key's
-  // event is known rather than guessed.
+  // Whether the terminal has said that it reports repeats and releases for
+  // every key (its answer to the kitty protocol's query, with flags 2 and 8:
+  // without 8, Enter, Space and Escape still come as plain bytes, with no
+  // event), so that a key's event is known rather than guessed.
   bool ReportsEvents() const { return reportsEvents_; }
 
   // The last kReply taken, as the terminal sent it.
@@ -104,6 +114,8 @@ class KeyReader {
   Milliseconds lastInput_ = 0;
   bool pasting_ = false;
   bool reportsEvents_ = false;
+  // When the last CR taken as Enter arrived, or -1 once another byte came.
+  Milliseconds carriageReturn_ = -1;
   std::string reply_;
 };
 
