@@ -124,57 +124,82 @@ cmake --build --preset arm
 ctest --preset arm
 passed
 
-stage "host build and tests$([ -z "$skip_windows" ] && echo ', Windows programs under Wine')"
+stage "host build, and the same under AddressSanitizer and UBSan"
 cmake --preset host "${host_options[@]}" >/dev/null
 cmake --build --preset host
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+passed
+
+# The checks that only compute run on one core beside the two suites, which
+# mostly wait (for boxes to arm, for key repeats, for Wine): the suites must
+# pass on a busy machine anyway. Their report follows the suites'.
+checks() {
+  set -euo pipefail
+  stage "install and packages"
+  cmake --preset package >/dev/null
+  cmake --build --preset package -j 1
+  if [ -z "$skip_windows" ]; then
+    tests/package-test.sh build/windows build/windows-i686
+  else
+    tests/package-test.sh
+  fi
+  passed
+
+  stage "reproducible builds: two clean builds give the same bytes"
+  if [ -z "$skip_windows" ]; then
+    tests/reproducible-test.sh --first-in-build
+  else
+    tests/reproducible-test.sh --skip-windows --first-in-build
+  fi
+  passed
+
+  stage "static analysis"
+  tests/static-analysis.sh
+  passed
+
+  stage "fuzzing, ${fuzz_seconds} s per target"
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j 1
+  for target in StartUpFuzzer ReturnFileFuzzer; do
+    # New inputs go to a scratch folder; the committed seeds stay as they are.
+    corpus=$(mktemp -d)
+    if ! build/fuzz/"$target" -max_total_time="$fuzz_seconds" -max_len=131072 \
+        -print_final_stats=1 "$corpus" fuzz/corpus/"$target" >"$corpus.log" 2>&1; then
+      tail -n 40 "$corpus.log"
+      echo "$target: failed" >&2
+      exit 1
+    fi
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$corpus.log")
+    echo "$target: $runs executions in ${fuzz_seconds} s, no failure"
+    rm -rf "$corpus" "$corpus.log"
+  done
+  passed
+}
+checks_log=$(mktemp)
+set -m # a process group of their own, to be ended as one
+(checks) >"$checks_log" 2>&1 &
+checks_pid=$!
+set +m
+# A failing suite ends this script; the checks beside it end with it.
+trap 'kill -- -"$checks_pid" 2>/dev/null || true; rm -f "$checks_log"' EXIT
+
+stage "host suite$([ -z "$skip_windows" ] && echo ', Windows programs under Wine among it')"
 ctest --preset host
 passed
 
-stage "install and packages"
-cmake --preset package >/dev/null
-cmake --build --preset package
-if [ -z "$skip_windows" ]; then
-  tests/package-test.sh build/windows build/windows-i686
-else
-  tests/package-test.sh
-fi
-passed
-
-stage "reproducible builds: two clean builds give the same bytes"
-if [ -z "$skip_windows" ]; then
-  tests/reproducible-test.sh --first-in-build
-else
-  tests/reproducible-test.sh --skip-windows --first-in-build
-fi
-passed
-
-stage "static analysis"
-tests/static-analysis.sh
-passed
-
-stage "host build and tests under AddressSanitizer and UBSan"
-cmake --preset asan >/dev/null
-cmake --build --preset asan
+stage "host suite under AddressSanitizer and UBSan"
 ctest --preset asan
 passed
 
-stage "fuzzing, ${fuzz_seconds} s per target"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
-for target in StartUpFuzzer ReturnFileFuzzer; do
-  # New inputs go to a scratch folder; the committed seeds stay as they are.
-  corpus=$(mktemp -d)
-  if ! build/fuzz/"$target" -max_total_time="$fuzz_seconds" -max_len=131072 \
-      -print_final_stats=1 "$corpus" fuzz/corpus/"$target" >"$corpus.log" 2>&1; then
-    tail -n 40 "$corpus.log"
-    echo "$target: failed" >&2
-    exit 1
-  fi
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$corpus.log")
-  echo "$target: $runs executions in ${fuzz_seconds} s, no failure"
-  rm -rf "$corpus" "$corpus.log"
-done
-passed
-
+printf '\n=== the checks run beside the suites\n'
+checks_status=0
+wait "$checks_pid" || checks_status=$?
+cat "$checks_log"
+if [ "$checks_status" -ne 0 ]; then
+  echo "the checks beside the suites failed" >&2
+  exit 1
+fi
+stages=$((stages + $(grep -c '^=== passed' "$checks_log")))
 echo
 echo "stages: $stages passed, 0 failed"
