@@ -5,18 +5,21 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <new>
 #include <string>
 #include <thread>
 
 #include "TerminalBox.h"
 #include "TerminalLock.h"
+#include "TerminalModes.h"
 
 // Allocations the current thread may still make before operator new fails;
 // -1: no limit. Only the box's thread sets it.
@@ -57,6 +60,12 @@ class Pty {
         char buffer[4096];
         ssize_t count = read(master_, buffer, sizeof buffer);
         if (count > 0) screen_.append(buffer, static_cast<size_t>(count));
+        // Says what it is, as a terminal does, when asked.
+        for (size_t at = screen_.find("\x1b[c", asked_);
+             at != std::string::npos; at = screen_.find("\x1b[c", asked_)) {
+          asked_ = at + 3;
+          Type("\x1b[?62;22c");
+        }
       }
       if (screen_.find(needle) != std::string::npos) return true;
       if (done) return false;
@@ -83,6 +92,7 @@ class Pty {
   int slave_ = -1;
   struct termios before_ = {};
   std::string screen_;
+  size_t asked_ = 0;  // screen_ answered up to here
 };
 
 // Runs the box with memory running out after allocationsLeft allocations
@@ -187,6 +197,164 @@ TEST(TerminalLock, HeldUntilItsProcessEndsEvenByAKill) {
   EXPECT_LT(MillisecondsToLock(second.slave()), 300);
   EXPECT_GE(MillisecondsToLock(first.slave()), 300);
   waitpid(holder, nullptr, 0);
+}
+
+// A session of its own on a pty, whose leader acts as a job control shell:
+// it starts job in a process group of its own in the terminal's foreground,
+// then runs shell. Both tell the test what they saw through report; the
+// shell hears from the job through ready and from the test through
+// fromTest.
+struct Session {
+  int report = -1, fromTest = -1;
+  pid_t leader = -1;
+  ~Session() {
+    if (leader > 0) {
+      kill(leader, SIGKILL);
+      waitpid(leader, nullptr, 0);
+    }
+  }
+};
+using Job = std::function<void(int ready, int report)>;
+using Shell =
+    std::function<void(pid_t job, int ready, int report, int fromTest)>;
+void StartSession(int slave, const Job& job, const Shell& shell,
+                  Session* session) {
+  int report[2], ready[2], fromTest[2];
+  if (pipe(report) != 0 || pipe(ready) != 0 || pipe(fromTest) != 0) abort();
+  session->leader = fork();
+  if (session->leader == 0) {
+    setsid();
+    if (ioctl(slave, TIOCSCTTY, 0) != 0) _exit(120);
+    signal(SIGTTOU, SIG_IGN);  // as shells do, to move the foreground
+    pid_t child = fork();
+    if (child == 0) {
+      setpgid(0, 0);
+      tcsetpgrp(slave, getpgrp());
+      signal(SIGTTOU, SIG_DFL);
+      job(ready[1], report[1]);
+      _exit(0);
+    }
+    setpgid(child, child);
+    shell(child, ready[0], report[1], fromTest[0]);
+    kill(-child, SIGKILL);
+    _exit(0);
+  }
+  close(report[1]);
+  close(ready[0]);
+  close(ready[1]);
+  close(fromTest[0]);
+  session->report = report[0];
+  session->fromTest = fromTest[1];
+}
+
+void Say(int fd, char byte) { (void)!write(fd, &byte, 1); }
+// The next byte said on fd; 0 when none came within ten seconds.
+char Heard(int fd) {
+  struct pollfd wait = {fd, POLLIN, 0};
+  char byte = 0;
+  if (poll(&wait, 1, 10000) <= 0 || read(fd, &byte, 1) != 1) return 0;
+  return byte;
+}
+// In the shell: waits for the job to stop or end, and says which signal
+// stopped it, or 'x' and its exit code.
+void SayHowTheJobWent(pid_t job, int report) {
+  int status = 0;
+  waitpid(job, &status, WUNTRACED);
+  if (WIFSTOPPED(status)) {
+    Say(report, static_cast<char>(WSTOPSIG(status)));
+  } else {
+    Say(report, 'x');
+    Say(report,
+        static_cast<char>(WIFEXITED(status) ? WEXITSTATUS(status) : -1));
+  }
+}
+// In the shell: the job back in front, continued (fg).
+void BringToFront(int slave, pid_t job) {
+  tcsetpgrp(slave, job);
+  kill(-job, SIGCONT);
+}
+
+// Ctrl-Z on a box run from a script stops the script's shell too, and the
+// user's shell may take the terminal back before the box has put its modes
+// back. The box still lets its turn go, and stops as Ctrl-Z stops any
+// program (SIGTSTP), not for touching a terminal it no longer has in front.
+TEST(TerminalOnPty, StoppedAfterItsShellTookTheTerminalBackLetsTheTurnGo) {
+  Pty pty;
+  Session session;
+  StartSession(
+      pty.slave(),
+      [&](int ready, int report) {
+        Terminal terminal(pty.slave());
+        if (terminal.Enter(true, "\x1b[?1049h", "\x1b[?1049l") !=
+            TerminalEntry::kEntered) {
+          _exit(1);
+        }
+        Say(ready, 'e');
+        raise(SIGSTOP);  // until the user's shell is in front
+        terminal.Suspend([&] { Say(report, 'L'); });
+        Say(report, 'C');
+        _exit(0);
+      },
+      [&](pid_t job, int ready, int report, int) {
+        if (Heard(ready) != 'e') return;
+        int status = 0;
+        waitpid(job, &status, WUNTRACED);  // stopped by itself
+        tcsetpgrp(pty.slave(), getpgrp());
+        kill(job, SIGCONT);
+        SayHowTheJobWent(job, report);
+        BringToFront(pty.slave(), job);
+        SayHowTheJobWent(job, report);
+      },
+      &session);
+  EXPECT_EQ(Heard(session.report), 'L');  // the turn let go
+  EXPECT_EQ(Heard(session.report), SIGTSTP);
+  EXPECT_EQ(Heard(session.report), 'C');  // fg continues it
+  EXPECT_EQ(Heard(session.report), 'x');
+  EXPECT_EQ(Heard(session.report), 0);
+}
+
+// A box that waits for its turn, stopped and sent on in the background
+// (Ctrl-Z, bg), never takes the turn there: the box in front would find it
+// held by a box that cannot be drawn. Brought to the front, it takes it.
+TEST(TerminalOnPty, AWaitingBoxSentToTheBackgroundTakesNoTurnThere) {
+  setenv("TERM", "xterm", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  Pty pty;
+  pid_t holder = HoldInAnotherProcess(pty.slave(), 30000000, false);
+  Session session;
+  StartSession(
+      pty.slave(),
+      [&](int ready, int) {
+        Say(ready, 'w');
+        TerminalBoxResult result =
+            ShowTerminalBoxOn(pty.slave(), u"Hello", u"Pellory", 0);
+        _exit(result == TerminalBoxResult::kDismissed ? 0 : 1);
+      },
+      [&](pid_t job, int ready, int report, int fromTest) {
+        if (Heard(ready) != 'w') return;
+        usleep(300000);  // waiting for the turn by now
+        tcsetpgrp(pty.slave(), getpgrp());
+        Say(report, 'b');
+        SayHowTheJobWent(job, report);
+        if (Heard(fromTest) != 'f') return;
+        BringToFront(pty.slave(), job);
+        SayHowTheJobWent(job, report);
+      },
+      &session);
+  ASSERT_EQ(Heard(session.report), 'b');
+  kill(holder, SIGKILL);  // the box in front is answered
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(Heard(session.report), SIGTTOU);  // waits to be in front
+  {
+    TerminalLock next(pty.slave());
+    EXPECT_TRUE(next.TryTake(false)) << "the turn is held in the background";
+  }
+  Say(session.fromTest, 'f');
+  std::atomic<bool> done{false};
+  ASSERT_TRUE(pty.ReadUntil("< OK >", done));
+  pty.Type("\r");
+  EXPECT_EQ(Heard(session.report), 'x');
+  EXPECT_EQ(Heard(session.report), 0);
 }
 
 }  // namespace

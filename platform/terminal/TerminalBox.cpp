@@ -107,15 +107,21 @@ TerminalBoxResult ShowTerminalBoxOn(int fd, std::u16string_view text,
   try {
     // The turn is taken once this box can be drawn: a box stopped in the
     // background must not keep one that can from the screen.
-    TerminalEntry entry = terminal.AwaitForeground();
-    if (entry == TerminalEntry::kNotATerminal) {
-      return TerminalBoxResult::kNoTerminal;
-    }
-    if (entry == TerminalEntry::kBackground) {
-      return TerminalBoxResult::kBackground;
-    }
     lock.emplace(fd);
-    lock->Take();
+    while (true) {
+      TerminalEntry entry = terminal.AwaitForeground();
+      if (entry == TerminalEntry::kNotATerminal) {
+        return TerminalBoxResult::kNoTerminal;
+      }
+      if (entry == TerminalEntry::kBackground) {
+        return TerminalBoxResult::kBackground;
+      }
+      lock->Take();
+      // Stopped while it waited and sent on in the background (Ctrl-Z, bg),
+      // it lets the turn go again until it is in front.
+      if (terminal.InForeground()) break;
+      lock->Release();
+    }
     TtyPort port(terminal, *lock);
     bool screenMode = CanAddressCursor();
     return RunBoxLoop(port, text, caption, screenMode,

@@ -151,6 +151,12 @@ void Terminal::Leave() {
   sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
 }
 
+bool Terminal::InForeground() const {
+  // A terminal that is not the controlling one has no foreground to leave.
+  pid_t foreground = tcgetpgrp(fd_);
+  return foreground < 0 || foreground == getpgrp();
+}
+
 TerminalEntry Terminal::AwaitForeground() const {
   struct termios modes = {};
   if (tcgetattr(fd_, &modes) != 0) return TerminalEntry::kNotATerminal;
@@ -169,8 +175,18 @@ bool Terminal::Suspend(const std::function<void()>& once_left) {
   // ignores it for such groups, rather than stopping for good.
   if (getpgrp() == getsid(0)) return false;
   if (modesSet_) {
+    // Run from a script, the box may find that the script's shell stopped
+    // first and its own shell has taken the terminal back: putting the
+    // modes back from the background would stop the box (SIGTTOU) before
+    // it let its turn go, and that shell puts back its own modes anyway.
+    // The box's sequences are still undone, whatever tostop says.
+    sigset_t ttou, mask;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &mask);
     WriteLeave();
-    tcsetattr(fd_, TCSADRAIN, &saved_);
+    if (InForeground()) tcsetattr(fd_, TCSADRAIN, &saved_);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
     modesSet_ = false;
   }
   if (once_left) once_left();

@@ -50,6 +50,9 @@ class Terminal {
   // on any program. kBackground for an orphaned job, which would wait for
   // ever.
   TerminalEntry AwaitForeground() const;
+  // Whether this process's group is the terminal's foreground now, or the
+  // terminal is not this process's controlling one, where there is none.
+  bool InForeground() const;
 
   // Saves the terminal's modes and the process's signal handling, then puts
   // the terminal into the box's modes: keys unechoed and read as they come,
