@@ -55,11 +55,15 @@ struct Row {
   const char* name;
   std::vector<Happening> script;
   Milliseconds answeredAt;  // kNever: the script ran out unanswered
+  // When the terminal's answer to the query after the first drawing comes
+  // (a link's round trip); -1: never.
+  Milliseconds answerDelay = 0;
 };
 
 void Check(const Row& row, bool screenMode) {
   SCOPED_TRACE(row.name);
   FakeTerminal terminal(row.script);
+  terminal.answerDelay = row.answerDelay;
   Outcome outcome = RunLoop(terminal, screenMode);
   if (row.answeredAt == kNever) {
     EXPECT_EQ(outcome.result, TerminalBoxResult::kTerminalGone);
@@ -204,7 +208,8 @@ TEST(BoxLoop, DrawsOkAvailableTheMomentItArms) {
     RunLoop(terminal);
     std::vector<Milliseconds> times;
     for (const auto& write : terminal.writes) times.push_back(write.first);
-    EXPECT_EQ(times, (std::vector<Milliseconds>{0, 0, kArmingDelay, 1500,
+    // Entered, drawn and asked at 0.
+    EXPECT_EQ(times, (std::vector<Milliseconds>{0, 0, 0, kArmingDelay, 1500,
                                                 1500 + kPressGap}));
   }
   for (bool screenMode : {true, false}) {
@@ -216,6 +221,71 @@ TEST(BoxLoop, DrawsOkAvailableTheMomentItArms) {
     ASSERT_GE(times.size(), 2u);
     EXPECT_EQ(times[0], 0);
     EXPECT_EQ(times[times.size() - (screenMode ? 1 : 2)], kArmingDelay);
+  }
+}
+
+// Over a slow link the box reaches the person's screen a round trip after
+// it is drawn; the terminal's answer to the query that follows the drawing
+// says when. A key that comes before it was pressed before the box could be
+// seen; the box arms from the answer. A terminal that never answers is
+// judged as if it had at once, a press held back until 1.5 s.
+TEST(BoxLoop, ArmsFromWhenTheBoxReachedTheTerminal) {
+  const Row rows[] = {
+      {"a round trip of 0.9 s: Enter pressed before the box showed there",
+       {Typed(800, "\r")},
+       kNever,
+       900},
+      {"a round trip of 0.9 s: Enter before it is armed from the answer",
+       {Typed(1550, "\r")},
+       kNever,
+       900},
+      {"a round trip of 0.9 s: Enter once armed from the answer",
+       {Typed(1700, "\r")},
+       2120,
+       900},
+      {"a round trip of 0.9 s: held from before the box",
+       Held("\r", 500, 33, 3000), kNever, 900},
+      {"never answers: Enter once armed, judged at 1.5 s",
+       {Typed(800, "\r")},
+       1500,
+       -1},
+      {"never answers: Enter too soon, judged at 1.5 s",
+       {Typed(600, "\r")},
+       kNever,
+       -1},
+      {"never answers: Enter later", {Typed(2000, "\r")}, 2120, -1},
+  };
+  for (const Row& row : rows) Check(row, true);
+}
+
+// What the terminal still owes when the box ends (answers to its queries
+// that a slow link holds back) is read first, so none of it is typed into
+// the next program; for at most 1.5 s after the box asked.
+TEST(BoxLoop, AnswersStillOwedAreReadBeforeTheEnd) {
+  struct Case {
+    const char* name;
+    Milliseconds answerDelay;
+    Milliseconds endedAt;
+  };
+  const Case cases[] = {
+      {"the answer comes 0.9 s after the box", 900, 900},
+      {"a terminal that never answers", -1, 1500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal terminal({Event(300, Happening::kSignal)});
+    terminal.answerDelay = c.answerDelay;
+    EXPECT_THROW(RunLoop(terminal), EndedBySignal);
+    EXPECT_EQ(terminal.Now(), c.endedAt);
+    EXPECT_EQ(terminal.Unread(), 0u);
+  }
+  {
+    SCOPED_TRACE("answered long ago: the end waits for nothing");
+    FakeTerminal terminal({Typed(2000, "\r")});
+    terminal.answerDelay = 100;
+    Outcome outcome = RunLoop(terminal);
+    EXPECT_EQ(outcome.at, 2120);
+    EXPECT_EQ(terminal.Now(), 2120);
   }
 }
 

@@ -50,8 +50,17 @@ class FakeTerminal : public TerminalPort {
     *rows = rows_;
     *columns = columns_;
   }
+  // Answers the query that asks what the terminal is, as a terminal does
+  // once it has shown everything before it: after answerDelay (a link's
+  // round trip); never, when answerDelay is negative.
   void Write(std::string_view bytes) override {
     writes.emplace_back(now_, std::string(bytes));
+    if (answerDelay >= 0 && bytes.find("\x1b[c") != std::string_view::npos) {
+      Happening answer = Typed(now_ + answerDelay, "\x1b[?62;22c");
+      size_t at = next_;
+      while (at < script_.size() && script_[at].at <= answer.at) ++at;
+      script_.insert(script_.begin() + static_cast<long>(at), answer);
+    }
   }
   // The script's next happening if it comes within timeout; once the script
   // is spent and the loop would wait for ever, the terminal hangs up.
@@ -95,10 +104,13 @@ class FakeTerminal : public TerminalPort {
   void Interrupt() override { ++interrupts; }
   [[noreturn]] void EndBySignal() override { throw EndedBySignal(); }
 
+  Milliseconds answerDelay = 0;
   std::vector<std::pair<Milliseconds, std::string>> writes;
   std::vector<std::pair<Terminal::Setting, std::string>> restores;
   int stops = 0;
   int interrupts = 0;
+  // Happenings of the script the loop has not read.
+  size_t Unread() const { return script_.size() - next_; }
 
  private:
   std::vector<Happening> script_;

@@ -312,6 +312,12 @@ class TerminalRun {
     ssize_t count = read(master_, buffer, sizeof buffer);
     if (count <= 0) return false;
     screen_.append(buffer, static_cast<size_t>(count));
+    // Says what it is, as xterm does, when asked.
+    for (size_t at = screen_.find("\x1b[c", asked_); at != std::string::npos;
+         at = screen_.find("\x1b[c", asked_)) {
+      asked_ = at + 3;
+      Type("\x1b[?62;22c");
+    }
     return true;
   }
 
@@ -321,6 +327,7 @@ class TerminalRun {
   bool finished_ = false;
   int exitCode_ = -1;
   std::string screen_;
+  size_t asked_ = 0;  // screen_ answered up to here
   struct termios before_ = {};
 };
 

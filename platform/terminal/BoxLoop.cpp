@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "AnswerGate.h"
 #include "BoxLayout.h"
@@ -34,6 +35,22 @@ constexpr const char* kEnterScreen =
     "\x1b[?1015l\x1b[?1004$p\x1b[?1004h";
 constexpr const char* kLeaveScreen =
     "\x1b[<u\x1b[?2004l\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// Asked once the box is first drawn: every terminal that can address the
+// cursor answers what it is (ESC [ ? ... c), after everything before it,
+// so the answer tells when the box reached the person's screen, however
+// slow the link, and that the answers to the queries before it are in.
+constexpr const char* kAskArrival = "\x1b[c";
+// How long after asking the box waits for that answer: longer than the
+// round trip of any link a person would answer a box over (1 s seen on
+// slow ones). A terminal that never answers gets the box as if it had at
+// once, its presses judged when this has passed.
+constexpr Milliseconds kArrivalWait = 1500;
+
+bool AnswersArrival(const std::string& reply) {
+  return reply.size() >= 4 && reply.compare(0, 3, "\x1b[?") == 0 &&
+         reply.back() == 'c';
+}
 
 // A terminal's answer about a setting the box changed: what puts it back.
 void NoteReply(const std::string& reply, TerminalPort& terminal) {
@@ -91,19 +108,31 @@ class BoxSession {
         repeats_(Now()),
         keys_(charset.IsUtf8()) {}
 
-  // Draws the box and runs until it ends.
+  // Draws the box and runs until it ends; answers still owed by the
+  // terminal are read first, so none reaches the next program.
   TerminalBoxResult Run() {
     Draw(true);
+    if (screenMode_) {
+      terminal_.Write(kAskArrival);
+      askedAt_ = terminal_.Now();
+    }
+    TerminalBoxResult result = Loop();
+    ReadOwedAnswers();
+    return result;
+  }
+
+ private:
+  TerminalBoxResult Loop() {
     std::string input;
     while (true) {
       bool moved = TakeKeys();
+      if (!ArrivalOwed() && !early_.empty()) moved |= JudgeEarlyPresses();
       long untilAnswer = repeats_.UntilAnswer(Now());
       if (untilAnswer == 0) {
         if (!screenMode_) terminal_.Write("\n");
         return TerminalBoxResult::kDismissed;
       }
-      if (moved ||
-          (untilAnswer < 0 && gate_.OkAvailable(Now()) != drawnArmed_)) {
+      if (moved || (untilAnswer < 0 && ShowsOk() != drawnArmed_)) {
         Draw(false);
       }
       TerminalBoxResult result;
@@ -113,7 +142,6 @@ class BoxSession {
     }
   }
 
- private:
   unsigned long Now() const {
     return static_cast<unsigned long>(terminal_.Now());
   }
@@ -128,6 +156,7 @@ class BoxSession {
   // What the box just drawn tells of its sight; back in sight, quiet is
   // timed from then.
   void Sight(bool fits) {
+    fits_ = fits;
     bool seen = TerminalSeen({focusLost_, fits});
     if (seen == gate_.IsSeen()) return;
     if (!seen) return Away();
@@ -143,7 +172,7 @@ class BoxSession {
         terminal_.Write(LineModeBox(text_, caption_, charset_));
         Sight(true);
         drawnArmed_ = false;
-      } else if (!drawnArmed_ && gate_.OkAvailable(Now())) {
+      } else if (!drawnArmed_ && ShowsOk()) {
         terminal_.Write(LineModePrompt(charset_));
         drawnArmed_ = true;
       }
@@ -151,7 +180,7 @@ class BoxSession {
     }
     int rows, columns;
     terminal_.Size(&rows, &columns);
-    drawnArmed_ = gate_.OkAvailable(Now());
+    drawnArmed_ = ShowsOk();
     BoxDrawing drawing = view_.Draw(rows, columns, drawnArmed_);
     terminal_.Write(drawing.bytes);
     Sight(drawing.showsButton);
@@ -165,6 +194,7 @@ class BoxSession {
          key = keys_.Next(terminal_.Now(), &event)) {
       if (key == Key::kReply) {
         NoteReply(keys_.Reply(), terminal_);
+        if (AnswersArrival(keys_.Reply()) && ArrivalOwed()) Arrived();
       } else if (key == Key::kInterrupt) {
         // Nothing after it counts: the signal ends the box at the wait.
         terminal_.Interrupt();
@@ -178,17 +208,74 @@ class BoxSession {
         Away();
         moved = true;
       } else if (event != KeyEvent::kRelease) {
-        moved |= Press(key, event);
+        if (ArrivalOwed()) {
+          early_.push_back({terminal_.Now(), key, event});
+        } else {
+          moved |= Press(key, event, Now());
+        }
       }
     }
     return moved;
   }
 
-  // A key went down: the gate judges it, the repeat filter waits on an
-  // answer; true when it scrolled the text.
-  bool Press(Key key, KeyEvent event) {
+  // Whether the terminal still owes its answer to the query that followed
+  // the first drawing, and may yet give it.
+  bool ArrivalOwed() const {
+    return askedAt_ >= 0 && !arrived_ &&
+           terminal_.Now() < askedAt_ + kArrivalWait;
+  }
+
+  // OK shows available once armed, and not before the box is known to be
+  // on the person's screen.
+  bool ShowsOk() const { return !ArrivalOwed() && gate_.OkAvailable(Now()); }
+
+  // The box has reached the person's screen: it arms from now, and what
+  // came before was typed before the person could see it.
+  void Arrived() {
+    arrived_ = true;
+    early_.clear();
+    Away();
+    Sight(fits_);
+  }
+
+  // The terminal never answered: the presses held back are judged as they
+  // came, as on a terminal that is not asked.
+  bool JudgeEarlyPresses() {
+    bool moved = false;
+    for (const EarlyPress& early : early_) {
+      moved |=
+          Press(early.key, early.event, static_cast<unsigned long>(early.at));
+    }
+    early_.clear();
+    return moved;
+  }
+
+  // Reads what the terminal still owes, up to kArrivalWait after asking,
+  // and drops it with any key that comes with it.
+  void ReadOwedAnswers() {
+    std::string input;
+    while (ArrivalOwed()) {
+      Milliseconds left = askedAt_ + kArrivalWait - terminal_.Now();
+      TerminalEvent event = terminal_.Wait(left, &input);
+      if (event == TerminalEvent::kHungUp || event == TerminalEvent::kEnding) {
+        return;
+      }
+      if (event != TerminalEvent::kInput) continue;
+      keys_.Feed(input, terminal_.Now());
+      for (Key key = keys_.Next(terminal_.Now()); key != Key::kNone;
+           key = keys_.Next(terminal_.Now())) {
+        if (key == Key::kReply && AnswersArrival(keys_.Reply())) {
+          arrived_ = true;
+        }
+      }
+    }
+  }
+
+  // A key went down at a time: the gate judges it, the repeat filter waits
+  // on an answer; true when it scrolled the text.
+  bool Press(Key key, KeyEvent event, unsigned long at) {
     // A terminal cannot tell who typed a key: the person is assumed.
-    bool taken = gate_.Press(Now(), kKeyPress, kFromUnknown,
+    bool taken = gate_.Press(at, kKeyPress, kFromUnknown,
                              event == KeyEvent::kRepeat) == kTakeAsAnswer;
     // Whatever the key does, it has done by the next.
     gate_.EndLicence();
@@ -197,7 +284,7 @@ class BoxSession {
             ? key == Key::kEnter || key == Key::kSpace || key == Key::kEscape
             : key == Key::kEnter;
     // A terminal that reports key events has said this was no repeat.
-    repeats_.Key(Now(), acknowledges && taken, keys_.ReportsEvents());
+    repeats_.Key(at, acknowledges && taken, keys_.ReportsEvents());
     // Scrolling answers nothing, so it needs no arming.
     int delta =
         screenMode_ && gate_.IsSeen() ? ScrollDelta(key, view_.Page()) : 0;
@@ -208,8 +295,13 @@ class BoxSession {
   // OK is to be drawn available, or an answer stands; -1 for ever.
   Milliseconds Timeout(long untilAnswer) const {
     Milliseconds timeout = keys_.Timeout(terminal_.Now());
-    long untilArmed = drawnArmed_ ? -1 : gate_.UntilOkAvailable(Now());
-    for (long until : {untilArmed, untilAnswer}) {
+    long untilArmed =
+        drawnArmed_ || ArrivalOwed() ? -1 : gate_.UntilOkAvailable(Now());
+    long untilGivenUp =
+        ArrivalOwed()
+            ? static_cast<long>(askedAt_ + kArrivalWait - terminal_.Now())
+            : -1;
+    for (long until : {untilArmed, untilAnswer, untilGivenUp}) {
       if (until >= 0 && (timeout < 0 || until < timeout)) timeout = until;
     }
     return timeout;
@@ -244,10 +336,18 @@ class BoxSession {
         *result = TerminalBoxResult::kBackground;
         return true;
       case TerminalEvent::kEnding:
+        ReadOwedAnswers();
         terminal_.EndBySignal();
     }
     return false;
   }
+
+  // A press held back while the terminal's answer was owed.
+  struct EarlyPress {
+    Milliseconds at;
+    Key key;
+    KeyEvent event;
+  };
 
   TerminalPort& terminal_;
   const std::u32string text_;
@@ -260,6 +360,10 @@ class BoxSession {
   KeyReader keys_;
   bool drawnArmed_ = false;
   bool focusLost_ = false;
+  bool fits_ = true;           // the last drawing showed OK
+  Milliseconds askedAt_ = -1;  // when the arrival query went out; -1: never
+  bool arrived_ = false;       // its answer came
+  std::vector<EarlyPress> early_;
 };
 
 }  // namespace
