@@ -18,8 +18,9 @@ constexpr const char* kMessageDomain = "pellory";
 // on their own. Call once at start-up; until then every message is English.
 void BindMessages();
 
-// message in the user's language, as UTF-8; message itself when the
-// language has no translation of it.
+// message in the user's language, as UTF-8, with what a terminal would act
+// on made visible as in the user's text (VisibleText.h); message itself
+// when the language has no translation of it, or memory is short.
 const char* Translate(const char* message);
 
 // Marks a message kept before it is translated, so that the catalogues'
