@@ -124,21 +124,30 @@ cmake --build --preset arm
 ctest --preset arm
 passed
 
-stage "host build, and the same under AddressSanitizer and UBSan"
+stage "host build"
 cmake --preset host "${host_options[@]}" >/dev/null
 cmake --build --preset host
-cmake --preset asan >/dev/null
-cmake --build --preset asan
 passed
 
-# The checks that only compute run on one core beside the two suites, which
-# mostly wait (for boxes to arm, for key repeats, for Wine): the suites must
-# pass on a busy machine anyway. Their report follows the suites'.
+# What only computes runs beside the suites, which mostly wait (for boxes
+# to arm, for key repeats, for Wine), at the lowest priority, so that it
+# takes only the time they leave: the sanitizer build, for the suite that
+# follows the host's, and the checks. The suites must pass on a busy
+# machine anyway. The reports follow the suites'.
+sanitizer_build() {
+  set -euo pipefail
+  renice -n 19 -p "$BASHPID" >/dev/null
+  stage "the host build under AddressSanitizer and UBSan"
+  cmake --preset asan >/dev/null
+  cmake --build --preset asan
+  passed
+}
 checks() {
   set -euo pipefail
+  renice -n 19 -p "$BASHPID" >/dev/null
   stage "install and packages"
   cmake --preset package >/dev/null
-  cmake --build --preset package -j 1
+  cmake --build --preset package
   if [ -z "$skip_windows" ]; then
     tests/package-test.sh build/windows build/windows-i686
   else
@@ -160,7 +169,7 @@ checks() {
 
   stage "fuzzing, ${fuzz_seconds} s per target"
   cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz -j 1
+  cmake --build --preset fuzz
   for target in StartUpFuzzer ReturnFileFuzzer; do
     # New inputs go to a scratch folder; the committed seeds stay as they are.
     corpus=$(mktemp -d)
@@ -176,30 +185,39 @@ checks() {
   done
   passed
 }
+build_log=$(mktemp)
 checks_log=$(mktemp)
-set -m # a process group of their own, to be ended as one
+set -m # each in a process group of its own, to be ended as one
+(sanitizer_build) >"$build_log" 2>&1 &
+build_pid=$!
 (checks) >"$checks_log" 2>&1 &
 checks_pid=$!
 set +m
-# A failing suite ends this script; the checks beside it end with it.
-trap 'kill -- -"$checks_pid" 2>/dev/null || true; rm -f "$checks_log"' EXIT
+# A failing suite ends this script; what runs beside it ends with it.
+trap 'kill -- -"$build_pid" -"$checks_pid" 2>/dev/null || true
+  rm -f "$build_log" "$checks_log"' EXIT
+
+# The report of what ran beside, once it has ended; fails the run if it did.
+report() {
+  local pid=$1 log=$2 status=0
+  wait "$pid" || status=$?
+  cat "$log"
+  stages=$((stages + $(grep -c '^=== passed' "$log")))
+  if [ "$status" -ne 0 ]; then
+    echo "what ran beside the suites failed" >&2
+    exit 1
+  fi
+}
 
 stage "host suite$([ -z "$skip_windows" ] && echo ', Windows programs under Wine among it')"
 ctest --preset host
 passed
 
+report "$build_pid" "$build_log"
 stage "host suite under AddressSanitizer and UBSan"
 ctest --preset asan
 passed
 
-printf '\n=== the checks run beside the suites\n'
-checks_status=0
-wait "$checks_pid" || checks_status=$?
-cat "$checks_log"
-if [ "$checks_status" -ne 0 ]; then
-  echo "the checks beside the suites failed" >&2
-  exit 1
-fi
-stages=$((stages + $(grep -c '^=== passed' "$checks_log")))
+report "$checks_pid" "$checks_log"
 echo
 echo "stages: $stages passed, 0 failed"
