@@ -27,6 +27,7 @@ add_library(pellory_terminal_box STATIC
   platform/terminal/TerminalLock.cpp
   platform/terminal/TerminalModes.cpp
   platform/terminal/BoxLoop.cpp
+  platform/terminal/Multiplexer.cpp
   platform/terminal/TerminalBox.cpp)
 pellory_target(pellory_terminal_box 17)
 target_include_directories(pellory_terminal_box PUBLIC platform

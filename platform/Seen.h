@@ -8,12 +8,21 @@
 #define PELLORY_SEEN_H
 
 // The terminal box.
+// What the terminal multiplexer the box runs in (tmux, GNU screen) says of
+// the box's pane when asked.
+enum PaneSight {
+  kNoPaneSight,  // not inside one, or it cannot be asked
+  kPaneShown,    // a client shows it
+  kPaneHidden    // none does: detached, another window, another pane zoomed
+};
 struct TerminalSightFacts {
   // The terminal reported that its window (or multiplexer pane) lost the
   // focus, and has not reported it back.
   bool focusLost;
   // The screen is large enough to show the text with the button.
   bool fits;
+  // The multiplexer's word, when last asked.
+  PaneSight pane;
 };
 bool TerminalSeen(const TerminalSightFacts& facts);
 

@@ -1,5 +1,5 @@
 #include "Seen.h"
 
 bool TerminalSeen(const TerminalSightFacts& facts) {
-  return facts.fits && !facts.focusLost;
+  return facts.fits && !facts.focusLost && facts.pane != kPaneHidden;
 }

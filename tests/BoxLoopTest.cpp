@@ -58,12 +58,15 @@ struct Row {
   // When the terminal's answer to the query after the first drawing comes
   // (a link's round trip); -1: never.
   Milliseconds answerDelay = 0;
+  // What a multiplexer says of the box's pane from each time on.
+  std::vector<std::pair<Milliseconds, PaneSight>> panes = {};
 };
 
 void Check(const Row& row, bool screenMode) {
   SCOPED_TRACE(row.name);
   FakeTerminal terminal(row.script);
   terminal.answerDelay = row.answerDelay;
+  terminal.panes = row.panes;
   Outcome outcome = RunLoop(terminal, screenMode);
   if (row.answeredAt == kNever) {
     EXPECT_EQ(outcome.result, TerminalBoxResult::kTerminalGone);
@@ -208,8 +211,7 @@ TEST(BoxLoop, DrawsOkAvailableTheMomentItArms) {
     RunLoop(terminal);
     std::vector<Milliseconds> times;
     for (const auto& write : terminal.writes) times.push_back(write.first);
-    // Entered, drawn and asked at 0.
-    EXPECT_EQ(times, (std::vector<Milliseconds>{0, 0, 0, kArmingDelay, 1500,
+    EXPECT_EQ(times, (std::vector<Milliseconds>{0, 0, kArmingDelay, 1500,
                                                 1500 + kPressGap}));
   }
   for (bool screenMode : {true, false}) {
@@ -286,6 +288,59 @@ TEST(BoxLoop, AnswersStillOwedAreReadBeforeTheEnd) {
     Outcome outcome = RunLoop(terminal);
     EXPECT_EQ(outcome.at, 2120);
     EXPECT_EQ(terminal.Now(), 2120);
+  }
+}
+
+// Inside tmux or screen, the box is seen only while a client shows its
+// pane, as the multiplexer says when asked: when the box appears, when it
+// is due to arm, at every press, and twice a second while nobody is shown
+// it. Where it cannot be asked, the box goes by focus reports alone.
+TEST(BoxLoop, InsideAMultiplexerSeenOnlyWhileAClientShowsThePane) {
+  const auto hidden = kPaneHidden, shown = kPaneShown;
+  const Row rows[] = {
+      {"a detached session: Enter answers nothing",
+       {Typed(1500, "\r"), Typed(3000, "\r")},
+       kNever,
+       0,
+       {{0, hidden}}},
+      {"shown from 2 s: it arms from then",
+       {Typed(2600, "\r"), Typed(3800, "\r")},
+       3920,
+       0,
+       {{0, hidden}, {2000, shown}}},
+      {"another window chosen just before the key (send-keys -t)",
+       {Typed(1500, "\r")},
+       kNever,
+       0,
+       {{0, shown}, {1400, hidden}}},
+      {"the key that brought the pane into view answers nothing",
+       {Typed(1150, "\r"), Typed(2500, "\r")},
+       2620,
+       0,
+       {{0, hidden}, {1000, shown}}},
+      {"shown throughout", {Typed(1500, "\r")}, 1620, 0, {{0, shown}}},
+  };
+  for (const Row& row : rows) Check(row, true);
+  {
+    SCOPED_TRACE("a multiplexer that cannot be asked is asked once");
+    FakeTerminal terminal({Typed(1500, "\r")});
+    EXPECT_EQ(RunLoop(terminal).at, 1620);
+    EXPECT_EQ(terminal.paneAsks, 1);
+  }
+  {
+    SCOPED_TRACE("shown: asked when it appears, when it arms, at the press");
+    FakeTerminal terminal({Typed(9000, "\r")});
+    terminal.panes = {{0, shown}};
+    EXPECT_EQ(RunLoop(terminal).at, 9120);
+    EXPECT_LE(terminal.paneAsks, 4);
+  }
+  {
+    SCOPED_TRACE("nobody shown it for 9 s: twice a second");
+    FakeTerminal terminal({Event(9000, Happening::kHangUp)});
+    terminal.panes = {{0, hidden}};
+    RunLoop(terminal);
+    EXPECT_GE(terminal.paneAsks, 18);
+    EXPECT_LE(terminal.paneAsks, 20);
   }
 }
 

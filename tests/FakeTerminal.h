@@ -62,11 +62,17 @@ class FakeTerminal : public TerminalPort {
       script_.insert(script_.begin() + static_cast<long>(at), answer);
     }
   }
-  // The script's next happening if it comes within timeout; once the script
-  // is spent and the loop would wait for ever, the terminal hangs up.
+  // The script's next happening if it comes within timeout. Once the
+  // script is spent, the terminal hangs up when the loop would wait for
+  // ever or past 10 s after the last happening (a box that looks at its
+  // pane wakes for ever); and after 100,000 waits, a loop that spins.
   TerminalEvent Wait(Milliseconds timeout, std::string* bytes) override {
-    if (next_ == script_.size() || ++waits_ > 100000) {
-      if (timeout < 0) return TerminalEvent::kHungUp;
+    if (++waits_ > 100000) return TerminalEvent::kHungUp;
+    if (next_ == script_.size()) {
+      Milliseconds horizon = (script_.empty() ? 0 : script_.back().at) + 10000;
+      if (timeout < 0 || now_ + timeout > horizon) {
+        return TerminalEvent::kHungUp;
+      }
       now_ += timeout;
       return TerminalEvent::kNothing;
     }
@@ -101,10 +107,22 @@ class FakeTerminal : public TerminalPort {
     return true;
   }
   void Resume() override {}
+  PaneSight Pane() override {
+    ++paneAsks;
+    PaneSight sight = kNoPaneSight;
+    for (const auto& pane : panes) {
+      if (pane.first <= now_) sight = pane.second;
+    }
+    return sight;
+  }
   void Interrupt() override { ++interrupts; }
   [[noreturn]] void EndBySignal() override { throw EndedBySignal(); }
 
   Milliseconds answerDelay = 0;
+  // What the multiplexer says of the pane from each time on; none: not in
+  // one.
+  std::vector<std::pair<Milliseconds, PaneSight>> panes;
+  int paneAsks = 0;
   std::vector<std::pair<Milliseconds, std::string>> writes;
   std::vector<std::pair<Terminal::Setting, std::string>> restores;
   int stops = 0;

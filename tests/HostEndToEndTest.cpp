@@ -170,7 +170,11 @@ class TerminalRun {
     return true;
   }
 
+  // A person types on what the terminal shows by then: it has answered
+  // what it was asked first.
   void Type(const std::string& keys) {
+    while (ReadSome(0)) {
+    }
     ASSERT_EQ(write(master_, keys.data(), keys.size()),
               static_cast<ssize_t>(keys.size()));
   }
@@ -316,7 +320,8 @@ class TerminalRun {
     for (size_t at = screen_.find("\x1b[c", asked_); at != std::string::npos;
          at = screen_.find("\x1b[c", asked_)) {
       asked_ = at + 3;
-      Type("\x1b[?62;22c");
+      const char kAnswer[] = "\x1b[?62;22c";
+      if (write(master_, kAnswer, sizeof kAnswer - 1) < 0) return false;
     }
     return true;
   }
@@ -893,6 +898,50 @@ TEST_F(HostEndToEndTest, CtrlZWhereNothingCanContinueItIsIgnored) {
   run.Type("\r");
   EXPECT_EQ(run.Finish(), 0);
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
+}
+
+// Inside tmux as it comes (focus reports off), a box in a detached session
+// or in a window nobody has chosen takes no answer from send-keys; once a
+// client shows its pane, it arms and Enter answers.
+TEST_F(HostEndToEndTest, InsideTmuxOnlyAPaneAClientShowsAnswers) {
+  std::string missing;
+  ASSERT_TRUE(ProgramsAvailable({"tmux"}, &missing)) << missing;
+  const std::string socket = "pellory-test-" + std::to_string(getpid());
+  auto tmux = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(),
+                     {"env", "-u", "TMUX", "tmux", "-L", socket});
+    return RunCommand(arguments, 10).exitCode;
+  };
+  auto boxUp = [&] { return tmux({"list-panes", "-t", "box:0"}) == 0; };
+  ASSERT_EQ(tmux({"-f", "/dev/null", "new-session", "-d", "-s", "box", "-x",
+                  "80", "-y", "24", "-c", DeviceFolder().string(),
+                  "env LC_ALL=C.UTF-8 '" + std::string(PELLORY_UNDER_TEST) +
+                      "' Hello"}),
+            0);
+  usleep(1500000);
+  tmux({"send-keys", "-t", "box:0", "Enter"});
+  usleep(1000000);
+  EXPECT_TRUE(boxUp()) << "answered in a detached session";
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+  {
+    RunOptions options;
+    options.shellCommand =
+        "exec env -u TMUX tmux -L '" + socket + "' attach -t box";
+    TerminalRun client({}, options);
+    // Another window chosen: the box's is not shown.
+    tmux({"new-window", "-t", "box:1"});
+    client.StillRunningAfter(1500);
+    tmux({"send-keys", "-t", "box:0", "Enter"});
+    client.StillRunningAfter(1000);
+    EXPECT_TRUE(boxUp()) << "answered in a window nobody was shown";
+    // Its window chosen: it arms, and Enter answers.
+    tmux({"select-window", "-t", "box:0"});
+    client.StillRunningAfter(1500);
+    tmux({"send-keys", "-t", "box:0", "Enter"});
+    for (int i = 0; i < 50 && boxUp(); ++i) client.StillRunningAfter(100);
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
+  }
+  tmux({"kill-server"});
 }
 
 // Where the terminal reports focus (xterm, kitty, tmux with focus-events

@@ -9,14 +9,19 @@
 
 namespace {
 
-TEST(TerminalSeen, OnlyWhileItFitsAndHasNotLostTheFocus) {
+TEST(TerminalSeen, OnlyWhileItFitsHasNotLostTheFocusAndItsPaneIsShown) {
   struct Row {
-    bool focusLost, fits, seen;
+    bool focusLost, fits;
+    PaneSight pane;
+    bool seen;
   } const rows[] = {
-      {false, true, true}, {true, true, false}, {false, false, false}};
+      {false, true, kNoPaneSight, true},   {true, true, kNoPaneSight, false},
+      {false, false, kNoPaneSight, false}, {false, true, kPaneShown, true},
+      {false, true, kPaneHidden, false},   {true, true, kPaneShown, false},
+  };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.focusLost << row.fits);
-    EXPECT_EQ(TerminalSeen({row.focusLost, row.fits}), row.seen);
+    SCOPED_TRACE(testing::Message() << row.focusLost << row.fits << row.pane);
+    EXPECT_EQ(TerminalSeen({row.focusLost, row.fits, row.pane}), row.seen);
   }
 }
 

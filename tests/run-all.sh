@@ -40,9 +40,10 @@ passed() {
 
 . tools/need-packages.sh
 
-# The host build: its GTK 3 desktop box, and what the tests drive it with;
-# the ARM build and its emulator.
-need_packages cmake g++ pkg-config libgtest-dev googletest libgtk-3-dev libxss-dev xvfb \
+# The host build: its GTK 3 desktop box, and what the tests drive it with
+# (tmux, for the terminal box in a multiplexer); the ARM build and its
+# emulator.
+need_packages cmake g++ pkg-config libgtest-dev googletest libgtk-3-dev libxss-dev xvfb tmux \
   xdotool x11-utils xclip imagemagick tesseract-ocr tesseract-ocr-eng \
   fonts-dejavu-core clang clang-tidy cppcheck libclang-rt-14-dev \
   g++-arm-linux-gnueabi qemu-user lintian dpkg-dev gettext file

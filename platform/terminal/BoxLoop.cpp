@@ -47,6 +47,10 @@ constexpr const char* kAskArrival = "\x1b[c";
 // once, its presses judged when this has passed.
 constexpr Milliseconds kArrivalWait = 1500;
 
+// How often a box whose multiplexer pane nobody is shown looks again, so
+// that OK lights up soon after the pane comes into view.
+constexpr Milliseconds kPaneLookEvery = 500;
+
 bool AnswersArrival(const std::string& reply) {
   return reply.size() >= 4 && reply.compare(0, 3, "\x1b[?") == 0 &&
          reply.back() == 'c';
@@ -112,10 +116,6 @@ class BoxSession {
   // terminal are read first, so none reaches the next program.
   TerminalBoxResult Run() {
     Draw(true);
-    if (screenMode_) {
-      terminal_.Write(kAskArrival);
-      askedAt_ = terminal_.Now();
-    }
     TerminalBoxResult result = Loop();
     ReadOwedAnswers();
     return result;
@@ -125,6 +125,10 @@ class BoxSession {
   TerminalBoxResult Loop() {
     std::string input;
     while (true) {
+      if (pane_ == kPaneHidden &&
+          terminal_.Now() >= paneLookedAt_ + kPaneLookEvery) {
+        LookAtPane();
+      }
       bool moved = TakeKeys();
       if (!ArrivalOwed() && !early_.empty()) moved |= JudgeEarlyPresses();
       long untilAnswer = repeats_.UntilAnswer(Now());
@@ -132,6 +136,8 @@ class BoxSession {
         if (!screenMode_) terminal_.Write("\n");
         return TerminalBoxResult::kDismissed;
       }
+      // About to show OK available: first, the multiplexer's word.
+      if (untilAnswer < 0 && !drawnArmed_ && ShowsOk()) LookAtPane();
       if (moved || (untilAnswer < 0 && ShowsOk() != drawnArmed_)) {
         Draw(false);
       }
@@ -157,16 +163,29 @@ class BoxSession {
   // timed from then.
   void Sight(bool fits) {
     fits_ = fits;
-    bool seen = TerminalSeen({focusLost_, fits});
+    bool seen = TerminalSeen({focusLost_, fits, pane_});
     if (seen == gate_.IsSeen()) return;
     if (!seen) return Away();
     gate_.Seen(true, Now());
     repeats_.Seen(Now());
   }
 
+  // Inside a multiplexer, asks it whether a client shows the box's pane,
+  // and takes its word as a fact of sight.
+  void LookAtPane() {
+    if (!multiplexed_) return;
+    pane_ = terminal_.Pane();
+    paneLookedAt_ = terminal_.Now();
+    multiplexed_ = pane_ != kNoPaneSight;
+    Sight(fits_);
+  }
+
   // again: the box comes back, and arms anew.
   void Draw(bool again) {
-    if (again) Away();
+    if (again) {
+      Away();
+      LookAtPane();
+    }
     if (!screenMode_) {
       if (again) {
         terminal_.Write(LineModeBox(text_, caption_, charset_));
@@ -182,6 +201,12 @@ class BoxSession {
     terminal_.Size(&rows, &columns);
     drawnArmed_ = ShowsOk();
     BoxDrawing drawing = view_.Draw(rows, columns, drawnArmed_);
+    if (askedAt_ < 0) {
+      // In the same write, so that the question never comes apart from
+      // what it asks about.
+      drawing.bytes += kAskArrival;
+      askedAt_ = terminal_.Now();
+    }
     terminal_.Write(drawing.bytes);
     Sight(drawing.showsButton);
   }
@@ -274,6 +299,7 @@ class BoxSession {
   // A key went down at a time: the gate judges it, the repeat filter waits
   // on an answer; true when it scrolled the text.
   bool Press(Key key, KeyEvent event, unsigned long at) {
+    LookAtPane();
     // A terminal cannot tell who typed a key: the person is assumed.
     bool taken = gate_.Press(at, kKeyPress, kFromUnknown,
                              event == KeyEvent::kRepeat) == kTakeAsAnswer;
@@ -301,7 +327,12 @@ class BoxSession {
         ArrivalOwed()
             ? static_cast<long>(askedAt_ + kArrivalWait - terminal_.Now())
             : -1;
-    for (long until : {untilArmed, untilAnswer, untilGivenUp}) {
+    long untilPaneLook =
+        pane_ == kPaneHidden
+            ? static_cast<long>(paneLookedAt_ + kPaneLookEvery -
+                                terminal_.Now())
+            : -1;
+    for (long until : {untilArmed, untilAnswer, untilGivenUp, untilPaneLook}) {
       if (until >= 0 && (timeout < 0 || until < timeout)) timeout = until;
     }
     return timeout;
@@ -364,6 +395,11 @@ class BoxSession {
   Milliseconds askedAt_ = -1;  // when the arrival query went out; -1: never
   bool arrived_ = false;       // its answer came
   std::vector<EarlyPress> early_;
+  // Inside a multiplexer that can be asked (or not asked yet), what it said
+  // of the box's pane, and when.
+  bool multiplexed_ = true;
+  PaneSight pane_ = kNoPaneSight;
+  Milliseconds paneLookedAt_ = 0;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "BoxLoop.h"
+#include "Multiplexer.h"
 #include "TerminalCharset.h"
 #include "TerminalLock.h"
 #include "TerminalModes.h"
@@ -79,12 +80,14 @@ class TtyPort : public TerminalPort {
     return true;
   }
   void Resume() override { terminal_.Resume(); }
+  PaneSight Pane() override { return multiplexer_.Ask(); }
   void Interrupt() override { InterruptForeground(terminal_.fd()); }
   [[noreturn]] void EndBySignal() override { terminal_.EndBySignal(); }
 
  private:
   Terminal& terminal_;
   TerminalLock& lock_;
+  Multiplexer multiplexer_;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "KeyReader.h"
+#include "Seen.h"
 #include "TerminalModes.h"
 
 class TerminalPort {
@@ -32,6 +33,11 @@ class TerminalPort {
   // continue the process.
   virtual bool Stop() = 0;
   virtual void Resume() = 0;
+
+  // Asks the terminal multiplexer the box runs in, if any, whether a client
+  // shows the box's pane; kNoPaneSight outside one, or where it cannot be
+  // asked.
+  virtual PaneSight Pane() = 0;
 
   // The foreground job gets an interrupt, as Ctrl-C on the terminal would
   // give it: for a terminal that sends Ctrl-C as a key.
