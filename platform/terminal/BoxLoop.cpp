@@ -199,14 +199,13 @@ class BoxSession {
     }
     int rows, columns;
     terminal_.Size(&rows, &columns);
+    bool ask = askedAt_ < 0;
+    if (ask) askedAt_ = terminal_.Now();  // OK is not available before
     drawnArmed_ = ShowsOk();
     BoxDrawing drawing = view_.Draw(rows, columns, drawnArmed_);
-    if (askedAt_ < 0) {
-      // In the same write, so that the question never comes apart from
-      // what it asks about.
-      drawing.bytes += kAskArrival;
-      askedAt_ = terminal_.Now();
-    }
+    // In the same write, so that the question never comes apart from what
+    // it asks about.
+    if (ask) drawing.bytes += kAskArrival;
     terminal_.Write(drawing.bytes);
     Sight(drawing.showsButton);
   }
