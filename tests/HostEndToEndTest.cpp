@@ -944,6 +944,42 @@ TEST_F(HostEndToEndTest, InsideTmuxOnlyAPaneAClientShowsAnswers) {
   tmux({"kill-server"});
 }
 
+// Inside GNU screen, a box in a detached session takes no answer from
+// `screen -X stuff`; attached, it arms and Enter answers.
+TEST_F(HostEndToEndTest, InsideScreenOnlyAnAttachedSessionAnswers) {
+  std::string missing;
+  ASSERT_TRUE(ProgramsAvailable({"screen"}, &missing)) << missing;
+  const std::string session = "pellory-test-" + std::to_string(getpid());
+  auto screen = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(),
+                     {"env", "-u", "STY", "screen", "-S", session});
+    return RunCommand(arguments, 10, DeviceFolder().string()).exitCode;
+  };
+  auto boxUp = [&] {
+    return RunCommand({"screen", "-ls", session}, 10).output.find(session) !=
+           std::string::npos;
+  };
+  ASSERT_EQ(screen({"-d", "-m", "env", "LC_ALL=C.UTF-8", "TERM=screen",
+                    PELLORY_UNDER_TEST, "Hello"}),
+            0);
+  usleep(1500000);
+  screen({"-X", "stuff", "\r"});
+  usleep(1000000);
+  EXPECT_TRUE(boxUp()) << "answered in a detached session";
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+  {
+    RunOptions options;
+    options.shellCommand = "exec env -u STY screen -r '" + session + "'";
+    TerminalRun client({}, options);
+    client.StillRunningAfter(1500);
+    screen({"-X", "stuff", "\r"});
+    for (int i = 0; i < 50 && boxUp(); ++i) client.StillRunningAfter(100);
+    EXPECT_FALSE(boxUp()) << "not answered once attached";
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
+  }
+  screen({"-X", "quit"});
+}
+
 // Where the terminal reports focus (xterm, kitty, tmux with focus-events
 // on), a box whose window or pane the user has left takes no answer, and
 // one brought back into view arms anew: the key that switched to it, or a

@@ -41,9 +41,9 @@ passed() {
 . tools/need-packages.sh
 
 # The host build: its GTK 3 desktop box, and what the tests drive it with
-# (tmux, for the terminal box in a multiplexer); the ARM build and its
-# emulator.
-need_packages cmake g++ pkg-config libgtest-dev googletest libgtk-3-dev libxss-dev xvfb tmux \
+# (tmux and screen, for the terminal box in a multiplexer); the ARM build
+# and its emulator.
+need_packages cmake g++ pkg-config libgtest-dev googletest libgtk-3-dev libxss-dev xvfb tmux screen \
   xdotool x11-utils xclip imagemagick tesseract-ocr tesseract-ocr-eng \
   fonts-dejavu-core clang clang-tidy cppcheck libclang-rt-14-dev \
   g++-arm-linux-gnueabi qemu-user lintian dpkg-dev gettext file
@@ -119,12 +119,6 @@ else
   stage "Windows programs: skipped as asked (--skip-windows)"
 fi
 
-stage "the device's code on 32-bit ARM (ARMv5TE) under qemu-user"
-cmake --preset arm >/dev/null
-cmake --build --preset arm
-ctest --preset arm
-passed
-
 stage "host build"
 cmake --preset host "${host_options[@]}" >/dev/null
 cmake --build --preset host
@@ -133,8 +127,9 @@ passed
 # What only computes runs beside the suites, which mostly wait (for boxes
 # to arm, for key repeats, for Wine), at the lowest priority, so that it
 # takes only the time they leave: the sanitizer build, for the suite that
-# follows the host's, and the checks. The suites must pass on a busy
-# machine anyway. The reports follow the suites'.
+# follows the host's, and the checks (the ARM build among them). The
+# suites must pass on a busy machine anyway. The reports follow the
+# suites'.
 sanitizer_build() {
   set -euo pipefail
   renice -n 19 -p "$BASHPID" >/dev/null
@@ -146,6 +141,12 @@ sanitizer_build() {
 checks() {
   set -euo pipefail
   renice -n 19 -p "$BASHPID" >/dev/null
+  stage "the device's code on 32-bit ARM (ARMv5TE) under qemu-user"
+  cmake --preset arm >/dev/null
+  cmake --build --preset arm
+  ctest --preset arm
+  passed
+
   stage "install and packages"
   cmake --preset package >/dev/null
   cmake --build --preset package
