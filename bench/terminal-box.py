@@ -28,6 +28,15 @@ def configured_arming_ms():
         return int(re.search(r"kArmingDelay = (\d+);", header.read()).group(1))
 
 
+def read_answering(fd):
+    """Reads what the box drew, and answers its question what the terminal
+    is, as xterm does (the box arms from that answer)."""
+    data = os.read(fd, 65536)
+    if b"\x1b[c" in data:
+        os.write(fd, b"\x1b[?62;22c")
+    return data
+
+
 def read_until(fd, needle, screen, deadline):
     while needle not in screen:
         if time.monotonic() > deadline:
@@ -35,7 +44,7 @@ def read_until(fd, needle, screen, deadline):
         ready, _, _ = select.select([fd], [], [], 0.01)
         if ready:
             try:
-                screen += os.read(fd, 65536)
+                screen += read_answering(fd)
             except OSError:
                 break
     return screen
@@ -62,7 +71,7 @@ def ended(pid, fd, timeout):
         ready, _, _ = select.select([fd], [], [], 0.001)
         if ready:
             try:
-                os.read(fd, 65536)
+                read_answering(fd)
             except OSError:
                 pass
     return False
