@@ -92,6 +92,14 @@ int ScrollDelta(Key key, int page) {
   }
 }
 
+// A press held back while the terminal's answer to the box's question was
+// owed.
+struct EarlyPress {
+  Milliseconds at;
+  Key key;
+  KeyEvent event;
+};
+
 // One box on the terminal, from its first drawing to its end. It arms
 // each time it comes (back) in sight, able to take an answer; until then
 // its button is drawn faint, or in line mode the prompt is not yet
@@ -371,13 +379,6 @@ class BoxSession {
     }
     return false;
   }
-
-  // A press held back while the terminal's answer was owed.
-  struct EarlyPress {
-    Milliseconds at;
-    Key key;
-    KeyEvent event;
-  };
 
   TerminalPort& terminal_;
   const std::u32string text_;

@@ -207,7 +207,7 @@ bool AsksForEvents(std::string_view reply) {
     return false;
   }
   const int kEvents = 2, kAllKeys = 8;
-  int flags = SubParameters(reply.substr(3, reply.size() - 4))[0];
+  long flags = SubParameters(reply.substr(3, reply.size() - 4))[0];
   return (flags & (kEvents | kAllKeys)) == (kEvents | kAllKeys);
 }
 

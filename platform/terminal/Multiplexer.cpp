@@ -16,6 +16,12 @@ extern char** environ;
 
 namespace {
 
+// What tmux prints of the box's pane: the session's clients, whether the
+// window is the current one, zoomed, and the pane the active one.
+constexpr const char* kTmuxPaneFormat =
+    "#{session_attached} #{window_active} #{window_zoomed_flag} "
+    "#{pane_active}";
+
 long long MonotonicMs() {
   struct timespec now = {};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -45,6 +51,7 @@ bool Output(const std::vector<std::string>& argv, int limit, std::string* out) {
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& arg : argv)
     args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -123,9 +130,7 @@ PaneSight Multiplexer::Ask() {
   std::string printed;
   PaneSight sight = kNoPaneSight;
   if (kind_ == kTmux &&
-      Output({"tmux", "display-message", "-p", "-t", pane_,
-              "#{session_attached} #{window_active} #{window_zoomed_flag} "
-              "#{pane_active}"},
+      Output({"tmux", "display-message", "-p", "-t", pane_, kTmuxPaneFormat},
              kAskLimit, &printed)) {
     sight = TmuxPaneSight(printed);
   } else if (kind_ == kScreen) {
