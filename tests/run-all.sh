@@ -172,19 +172,29 @@ checks() {
   stage "fuzzing, ${fuzz_seconds} s per target"
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz
+  # Both at once, one on each core; new inputs go to scratch folders, the
+  # committed seeds stay as they are.
+  local target pids=() corpus
   for target in StartUpFuzzer ReturnFileFuzzer; do
-    # New inputs go to a scratch folder; the committed seeds stay as they are.
     corpus=$(mktemp -d)
-    if ! build/fuzz/"$target" -max_total_time="$fuzz_seconds" -max_len=131072 \
-        -print_final_stats=1 "$corpus" fuzz/corpus/"$target" >"$corpus.log" 2>&1; then
+    build/fuzz/"$target" -max_total_time="$fuzz_seconds" -max_len=131072 \
+      -print_final_stats=1 "$corpus" fuzz/corpus/"$target" >"$corpus.log" 2>&1 &
+    pids+=("$!:$target:$corpus")
+  done
+  local entry pid fuzz_failed=
+  for entry in "${pids[@]}"; do
+    IFS=: read -r pid target corpus <<<"$entry"
+    if ! wait "$pid"; then
       tail -n 40 "$corpus.log"
       echo "$target: failed" >&2
-      exit 1
+      fuzz_failed=1
+    else
+      runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$corpus.log")
+      echo "$target: $runs executions in ${fuzz_seconds} s, no failure"
     fi
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$corpus.log")
-    echo "$target: $runs executions in ${fuzz_seconds} s, no failure"
     rm -rf "$corpus" "$corpus.log"
   done
+  [ -z "$fuzz_failed" ] || exit 1
   passed
 }
 build_log=$(mktemp)

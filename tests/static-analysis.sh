@@ -23,10 +23,13 @@ fi
 tidy() {
   local output status=0
   output=$(clang-tidy --quiet "$@" 2>&1) || status=$?
-  grep -v 'warnings generated' <<<"$output" || true
+  [ -z "$output" ] || grep -v 'warnings generated' <<<"$output" || true
   return "$status"
 }
-tidy -p build/host "${host_sources[@]}" || failed=1
+export -f tidy
+# Two files at a time, one on each core.
+printf '%s\n' "${host_sources[@]}" |
+  xargs -P 2 -n 1 bash -c 'tidy -p build/host "$0"' || failed=1
 
 # The Windows files, against MinGW-w64's headers, as the device compiles them.
 if [ -d /usr/x86_64-w64-mingw32/include ]; then
