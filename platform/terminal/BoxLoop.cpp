@@ -250,12 +250,13 @@ class BoxSession {
     return moved;
   }
 
-  // Whether the terminal still owes its answer to the query that followed
-  // the first drawing, and may yet give it.
-  bool ArrivalOwed() const {
-    return askedAt_ >= 0 && !arrived_ &&
-           terminal_.Now() < askedAt_ + kArrivalWait;
+  // How long the terminal may yet give its answer to the query that
+  // followed the first drawing; -1 once it came, or will not.
+  Milliseconds UntilArrivalGivenUp() const {
+    Milliseconds left = askedAt_ + kArrivalWait - terminal_.Now();
+    return askedAt_ >= 0 && !arrived_ && left > 0 ? left : -1;
   }
+  bool ArrivalOwed() const { return UntilArrivalGivenUp() > 0; }
 
   // OK shows available once armed, and not before the box is known to be
   // on the person's screen.
@@ -286,8 +287,8 @@ class BoxSession {
   // and drops it with any key that comes with it.
   void ReadOwedAnswers() {
     std::string input;
-    while (ArrivalOwed()) {
-      Milliseconds left = askedAt_ + kArrivalWait - terminal_.Now();
+    for (Milliseconds left = UntilArrivalGivenUp(); left > 0;
+         left = UntilArrivalGivenUp()) {
       TerminalEvent event = terminal_.Wait(left, &input);
       if (event == TerminalEvent::kHungUp || event == TerminalEvent::kEnding) {
         return;
@@ -330,10 +331,7 @@ class BoxSession {
     Milliseconds timeout = keys_.Timeout(terminal_.Now());
     long untilArmed =
         drawnArmed_ || ArrivalOwed() ? -1 : gate_.UntilOkAvailable(Now());
-    long untilGivenUp =
-        ArrivalOwed()
-            ? static_cast<long>(askedAt_ + kArrivalWait - terminal_.Now())
-            : -1;
+    long untilGivenUp = static_cast<long>(UntilArrivalGivenUp());
     long untilPaneLook =
         pane_ == kPaneHidden
             ? static_cast<long>(paneLookedAt_ + kPaneLookEvery -

@@ -7,10 +7,11 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <sstream>
+
+#include "TerminalModes.h"
 
 extern char** environ;
 
@@ -21,12 +22,6 @@ namespace {
 constexpr const char* kTmuxPaneFormat =
     "#{session_attached} #{window_active} #{window_zoomed_flag} "
     "#{pane_active}";
-
-long long MonotonicMs() {
-  struct timespec now = {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
 
 // Runs argv with its standard output read back, its input and errors on
 // /dev/null, for at most limit milliseconds; false when it could not be
@@ -65,10 +60,10 @@ bool Output(const std::vector<std::string>& argv, int limit, std::string* out) {
     close(pipeFds[0]);
     return false;
   }
-  long long deadline = MonotonicMs() + limit;
+  Milliseconds deadline = MonotonicNow() + limit;
   bool ended = false;
   while (true) {
-    long long left = deadline - MonotonicMs();
+    Milliseconds left = deadline - MonotonicNow();
     struct pollfd wait = {pipeFds[0], POLLIN, 0};
     if (left <= 0 || poll(&wait, 1, static_cast<int>(left)) <= 0) break;
     char buffer[512];
