@@ -40,6 +40,12 @@ passed() {
 
 . tools/need-packages.sh
 
+# Configures the preset's build tree (with any further options) and builds it.
+build() {
+  cmake --preset "$1" "${@:2}" >/dev/null
+  cmake --build --preset "$1"
+}
+
 # The host build: its GTK 3 desktop box, and what the tests drive it with
 # (tmux and screen, for the terminal box in a multiplexer); the ARM build
 # and its emulator.
@@ -109,8 +115,7 @@ if [ -z "$skip_windows" ]; then
   need_packages g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386
   run_32_bit_x86
   for preset in windows windows-i686; do
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset"
+    build "$preset"
   done
   bench/windows-size.sh build/windows/pellory.exe build/windows-i686/pellory.exe
   host_options=(-DPELLORY_WINDOWS_BUILD_DIRS="$PWD/build/windows;$PWD/build/windows-i686")
@@ -120,8 +125,7 @@ else
 fi
 
 stage "host build"
-cmake --preset host "${host_options[@]}" >/dev/null
-cmake --build --preset host
+build host "${host_options[@]}"
 passed
 
 # What only computes runs beside the suites, which mostly wait (for boxes
@@ -134,22 +138,19 @@ sanitizer_build() {
   set -euo pipefail
   renice -n 19 -p "$BASHPID" >/dev/null
   stage "the host build under AddressSanitizer and UBSan"
-  cmake --preset asan >/dev/null
-  cmake --build --preset asan
+  build asan
   passed
 }
 checks() {
   set -euo pipefail
   renice -n 19 -p "$BASHPID" >/dev/null
   stage "the device's code on 32-bit ARM (ARMv5TE) under qemu-user"
-  cmake --preset arm >/dev/null
-  cmake --build --preset arm
+  build arm
   ctest --preset arm
   passed
 
   stage "install and packages"
-  cmake --preset package >/dev/null
-  cmake --build --preset package
+  build package
   if [ -z "$skip_windows" ]; then
     tests/package-test.sh build/windows build/windows-i686
   else
@@ -170,8 +171,7 @@ checks() {
   passed
 
   stage "fuzzing, ${fuzz_seconds} s per target"
-  cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz
+  build fuzz
   # Both at once, one on each core; new inputs go to scratch folders, the
   # committed seeds stay as they are.
   local target pids=() corpus
