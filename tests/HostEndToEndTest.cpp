@@ -1684,7 +1684,7 @@ TEST_F(HostEndToEndTest, ItsOwnWordsAreInTheUsersLanguageTheFileIsNot) {
     TerminalRun cramped({"caf\xC3\xA9"}, small);
     ASSERT_TRUE(cramped.WaitFor(row.tooSmall)) << cramped.screen();
     cramped.Type("\x03");  // Ctrl-C
-    EXPECT_EQ(cramped.Finish(), 1000 + SIGINT);
+    EXPECT_EQ(cramped.Finish(), 1000 + SIGINT) << cramped.screen();
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:No Data!\n");
   }
 }

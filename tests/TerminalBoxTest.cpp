@@ -50,6 +50,9 @@ class Pty {
   }
 
   int slave() const { return slave_; }
+  // In a process forked off the test: it hangs up the terminal once the
+  // test is gone.
+  void LeaveMasterToTheTest() { close(master_); }
 
   // Reads what the box draws until it holds needle, or done is set.
   bool ReadUntil(const std::string& needle, const std::atomic<bool>& done) {
@@ -309,6 +312,49 @@ TEST(TerminalOnPty, StoppedAfterItsShellTookTheTerminalBackLetsTheTurnGo) {
   EXPECT_EQ(Heard(session.report), 'L');  // the turn let go
   EXPECT_EQ(Heard(session.report), SIGTSTP);
   EXPECT_EQ(Heard(session.report), 'C');  // fg continues it
+  EXPECT_EQ(Heard(session.report), 'x');
+  EXPECT_EQ(Heard(session.report), 0);
+}
+
+// Ctrl-C empties the terminal's input: typed right after a key, it may take
+// the key away between the wait seeing it and the read. The wait still ends
+// with the interrupt and never blocks in a read with nothing left to read.
+TEST(TerminalOnPty, CtrlCRightAfterAKeyEndsTheWait) {
+  const int kRounds = 200;
+  Pty pty;
+  Session session;
+  StartSession(
+      pty.slave(),
+      [&](int, int report) {
+        pty.LeaveMasterToTheTest();
+        for (int round = 0; round < kRounds; ++round) {
+          Terminal terminal(pty.slave());
+          if (terminal.Enter(true, "", "") != TerminalEntry::kEntered) {
+            _exit(1);
+          }
+          Say(report, 'e');
+          auto deadline =
+              std::chrono::steady_clock::now() + std::chrono::seconds(5);
+          std::string input;
+          TerminalEvent event = TerminalEvent::kNothing;
+          while ((event == TerminalEvent::kNothing ||
+                  event == TerminalEvent::kInput) &&
+                 std::chrono::steady_clock::now() < deadline) {
+            event = terminal.Wait(1000, &input);
+          }
+          Say(report, event == TerminalEvent::kEnding ? 'i' : '?');
+        }
+        _exit(0);
+      },
+      [&](pid_t job, int, int report, int) { SayHowTheJobWent(job, report); },
+      &session);
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(Heard(session.report), 'e');
+    pty.Type("a");
+    pty.Type("\x03");
+    ASSERT_EQ(Heard(session.report), 'i');
+  }
   EXPECT_EQ(Heard(session.report), 'x');
   EXPECT_EQ(Heard(session.report), 0);
 }

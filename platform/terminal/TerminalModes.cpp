@@ -1,6 +1,7 @@
 #include "TerminalModes.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <string.h>
 #include <sys/ioctl.h>
@@ -287,8 +288,16 @@ TerminalEvent Terminal::Wait(Milliseconds timeout, std::string* bytes) {
   }
   if (ready == 0) return TerminalEvent::kNothing;
 
+  // Without waiting: an interrupt key empties the input, and may take what
+  // the wait saw away before the read, which would then block, deaf to
+  // the signal that did it.
   char buffer[4096];
+  int flags = fcntl(fd_, F_GETFL);
+  if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
   ssize_t count = read(fd_, buffer, sizeof buffer);
+  int readError = errno;
+  if (flags >= 0) fcntl(fd_, F_SETFL, flags);
+  errno = readError;
   if (count > 0) {
     bytes->assign(buffer, static_cast<size_t>(count));
     return TerminalEvent::kInput;
