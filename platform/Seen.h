@@ -52,6 +52,31 @@ struct SightRect {
   int height;
 };
 
+// Whether some of a part of the Windows box (its text or OK, from left,
+// top to right, bottom) is in view: at one of eight points spread over
+// what of it lies on screen, in two rows of four at a quarter and three
+// quarters of its height, the window a click would reach is the box's own,
+// as boxAt(x, y, context) tells. A part off the screen is out of view; a
+// long text's control can be far wider than the screen, so only its part
+// on screen is sampled. Defined here, so that it costs the Windows program
+// no call of its own.
+typedef bool (*BoxAtPoint)(int x, int y, void* context);
+inline bool PartInView(int left, int top, int right, int bottom,
+                       SightRect screen, BoxAtPoint boxAt, void* context) {
+  if (left < screen.x) left = screen.x;
+  if (top < screen.y) top = screen.y;
+  if (right > screen.x + screen.width) right = screen.x + screen.width;
+  if (bottom > screen.y + screen.height) bottom = screen.y + screen.height;
+  if (right <= left || bottom <= top) return false;
+  for (int i = 1; i < 16; i += 2) {
+    if (boxAt(left + (right - left) * (i % 8) / 8,
+              top + (bottom - top) * (i / 8 * 2 + 1) / 4, context)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // A window stacked above the desktop dialog's top-level frame, as the X
 // server describes it: a child of the root window.
 struct UpperWindow {

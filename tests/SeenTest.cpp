@@ -52,6 +52,67 @@ TEST(WindowsSeen, InFrontDrawnPoweredWithSomeOfTheTextAndOfOkInView) {
   }
 }
 
+// Which of the Windows box's parts are in view, where the windows above it
+// cover the screen: OK of 80 by 30 at 500,400 on a 1024 by 768 screen.
+struct Covers {
+  std::vector<SightRect> over;
+  static bool BoxAt(int x, int y, void* context) {
+    for (const SightRect& cover : static_cast<Covers*>(context)->over) {
+      if (x >= cover.x && x < cover.x + cover.width && y >= cover.y &&
+          y < cover.y + cover.height) {
+        return false;
+      }
+    }
+    return true;  // off the screen too: only what lies on it may count
+  }
+};
+
+TEST(WindowsSeen, SomeOfAPartInViewWhereItLiesOnTheScreen) {
+  const SightRect screen = {0, 0, 1024, 768};
+  const SightRect ok = {500, 400, 80, 30};
+  struct Row {
+    const char* name;
+    SightRect part;
+    std::vector<SightRect> over;
+    bool inView;
+  } const rows[] = {
+      {"nothing over it", ok, {}, true},
+      {"all of it covered", ok, {{490, 390, 100, 50}}, false},
+      {"the upper half covered, the lower in view",
+       ok,
+       {{490, 390, 100, 25}},
+       true},
+      {"the lower half covered, the upper in view",
+       ok,
+       {{490, 415, 100, 30}},
+       true},
+      {"the left half covered", ok, {{490, 390, 50, 50}}, true},
+      {"the right half covered", ok, {{540, 390, 50, 50}}, true},
+      {"half off the left edge, the half on screen covered",
+       {-40, 400, 80, 30},
+       {{0, 390, 50, 50}},
+       false},
+      {"half off the bottom, the half on screen covered",
+       {500, 753, 80, 30},
+       {{490, 740, 100, 28}},
+       false},
+      {"a text far wider than the screen, covered but at its right end",
+       {-2000, 100, 5000, 30},
+       {{0, 90, 880, 50}},
+       true},
+      {"wholly off the screen", {1100, 400, 80, 30}, {}, false},
+      {"no size", {500, 400, 0, 0}, {}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Covers covers = {row.over};
+    const SightRect& part = row.part;
+    EXPECT_EQ(PartInView(part.x, part.y, part.x + part.width,
+                         part.y + part.height, screen, Covers::BoxAt, &covers),
+              row.inView);
+  }
+}
+
 // The desktop dialog: a window of 300 by 200 at 100,100 on a 1024 by 768
 // screen, its text along the top and OK at the bottom right.
 struct Desktop {

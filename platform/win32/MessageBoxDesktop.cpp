@@ -128,31 +128,28 @@ void ShowArming() {
            NULL);
 }
 
-// Whether some of part (a child of the box) is in view: at one of a few
-// points spread over what of it is on the screen (a long text's box can be
-// far wider than that), the window a click would reach is the box's own.
-// That leaves out what is under another window above the box, and the box
-// itself while it is hidden, minimised or cloaked by the desktop window
-// manager (on another virtual desktop); a window that takes no input (an
-// overlay made transparent to clicks) counts as none.
+// The window a click at x, y would reach is the box or part of it.
+bool BoxAt(int x, int y, void* part) {
+  POINT point = {x, y};
+  HWND there = WindowFromPoint(point);
+  return there == (HWND)part || there == g_watch->box;
+}
+
+// Whether some of part (a child of the box) is in view where it lies on
+// the screen. WindowFromPoint leaves out what is under another window
+// above the box, and the box itself while it is hidden, minimised or
+// cloaked by the desktop window manager (on another virtual desktop); a
+// window that takes no input (an overlay made transparent to clicks)
+// counts as none.
 bool InView(HWND part) {
   RECT area;
   GetWindowRect(part, &area);
-  LONG left = GetSystemMetrics(SM_XVIRTUALSCREEN);
-  LONG top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  LONG right = left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
-  LONG bottom = top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
-  if (area.left < left) area.left = left;
-  if (area.top < top) area.top = top;
-  if (area.right > right) area.right = right;
-  if (area.bottom > bottom) area.bottom = bottom;
-  for (int i = 1; i < 16; i += 2) {
-    POINT point = {area.left + (area.right - area.left) * (i % 8) / 8,
-                   area.top + (area.bottom - area.top) * (i / 8 * 2 + 1) / 4};
-    HWND there = WindowFromPoint(point);
-    if (there == part || there == g_watch->box) return true;
-  }
-  return false;
+  SightRect screen = {GetSystemMetrics(SM_XVIRTUALSCREEN),
+                      GetSystemMetrics(SM_YVIRTUALSCREEN),
+                      GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                      GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  return PartInView(area.left, area.top, area.right, area.bottom, screen, BoxAt,
+                    part);
 }
 
 // Whether the person at the screen can see the box and answer it now: the
