@@ -125,22 +125,7 @@ else
 fi
 
 stage "host build"
-cmake --preset host "${host_options[@]}" >/dev/null
-wine_pid=
-if [ -z "$skip_windows" ]; then
-  # The Windows programs' suites are the longest, and mostly wait (for Wine,
-  # for a box to arm): they start as soon as their test program is built,
-  # and the rest of the build, at a lower priority, takes the time they
-  # leave. Their report follows the host suite's.
-  cmake --build --preset host --target pellory_wine_e2e_tests
-  wine_log=$(mktemp)
-  set -m
-  (ctest --preset host -L wine) >"$wine_log" 2>&1 &
-  wine_pid=$!
-  set +m
-  trap 'kill -- -"$wine_pid" 2>/dev/null || true; rm -f "$wine_log"' EXIT
-fi
-nice -n 10 cmake --build --preset host
+build host "${host_options[@]}"
 passed
 
 # What only computes runs beside the suites, which mostly wait (for boxes
@@ -221,8 +206,8 @@ build_pid=$!
 checks_pid=$!
 set +m
 # A failing suite ends this script; what runs beside it ends with it.
-trap 'kill -- ${wine_pid:+-"$wine_pid"} -"$build_pid" -"$checks_pid" 2>/dev/null || true
-  rm -f "$build_log" "$checks_log" ${wine_log:+"$wine_log"}' EXIT
+trap 'kill -- -"$build_pid" -"$checks_pid" 2>/dev/null || true
+  rm -f "$build_log" "$checks_log"' EXIT
 
 # The report of what ran beside, once it has ended; fails the run if it did.
 report() {
@@ -236,18 +221,9 @@ report() {
   fi
 }
 
-stage "host suite"
-ctest --preset host -LE wine
+stage "host suite$([ -z "$skip_windows" ] && echo ', Windows programs under Wine among it')"
+ctest --preset host
 passed
-
-if [ -n "$wine_pid" ]; then
-  stage "the Windows programs under Wine (begun after their test program was built)"
-  wine_status=0
-  wait "$wine_pid" || wine_status=$?
-  cat "$wine_log"
-  [ "$wine_status" -eq 0 ] || exit 1
-  passed
-fi
 
 report "$build_pid" "$build_log"
 stage "host suite under AddressSanitizer and UBSan"
