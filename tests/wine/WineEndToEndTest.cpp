@@ -189,8 +189,19 @@ class WineEndToEndTest : public ::testing::Test {
       return -2;
     }
     int exitCode = act(window, pid);
-    return exitCode != kNotEnded ? exitCode
-                                 : WaitWithTimeout(pid, kStartSeconds);
+    return exitCode != kNotEnded ? exitCode : AwaitEnd(pid);
+  }
+
+  // The launcher's exit code once the program has ended; -1 when it did
+  // not, and then the program is ended too: a box left up would stand in
+  // front of every later case's.
+  static int AwaitEnd(pid_t pid) {
+    int exitCode = WaitWithTimeout(pid, kStartSeconds);
+    if (exitCode == -1) {
+      RunCommand({kWine, "taskkill", "/F", "/IM", "pellory.exe"}, 60,
+                 g_wine->driveC().string());
+    }
+    return exitCode;
   }
 
   static void Key(const std::string& window, const std::string& key) {
@@ -268,7 +279,7 @@ class WineEndToEndTest : public ::testing::Test {
         if (EndedWithin(pid, 10, &run.exitCode)) return run;
       }
     }
-    run.exitCode = WaitWithTimeout(pid, kStartSeconds);
+    run.exitCode = AwaitEnd(pid);
     return run;
   }
 };
