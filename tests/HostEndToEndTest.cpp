@@ -1652,8 +1652,8 @@ TEST_F(HostEndToEndTest, ItsOwnWordsAreInTheUsersLanguageTheFileIsNot) {
   const Row rows[] = {
       {"C.UTF-8", "Press Enter for OK: ", "Terminal too small"},
       {"de_DE.UTF-8",
-       "Eingabetaste dr\xC3\xBC"
-       "cken f\xC3\xBCr OK: ",
+       "Eingabetaste f\xC3\xBCr OK dr\xC3\xBC"
+       "cken: ",
        "Terminal zu klein"},
       {"es_ES.UTF-8",
        "Pulse Intro para aceptar: ", "Terminal demasiado peque\xC3\xB1o"},
