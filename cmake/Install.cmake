@@ -91,7 +91,10 @@ This package has the program with its box on the terminal. Install
 pellory-gtk for the box on the desktop.")
 if(TARGET pellory_gtk_box)
   list(APPEND CPACK_COMPONENTS_ALL desktop)
-  set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS pellory-gtk)
+  # Suggested, not recommended: apt installs what is recommended, and on a
+  # machine without a desktop that would bring the whole GTK stack for a
+  # dialog nobody can see.
+  set(CPACK_DEBIAN_PROGRAM_PACKAGE_SUGGESTS pellory-gtk)
   set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME pellory-gtk)
   set(CPACK_DEBIAN_DESKTOP_PACKAGE_SECTION x11)
   set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS

@@ -68,8 +68,10 @@ desktop=$(ls build/package/pellory-gtk_*.deb)
 version=$(dpkg-deb -f "$program" Version)
 dpkg-deb -f "$program" Depends | grep -Eq 'gtk|gdk|libx11|cairo|pango|glib' &&
   fail "pellory depends on graphical libraries: $(dpkg-deb -f "$program" Depends)"
-[ "$(dpkg-deb -f "$program" Recommends)" = pellory-gtk ] ||
-  fail "pellory does not recommend pellory-gtk"
+[ "$(dpkg-deb -f "$program" Suggests)" = pellory-gtk ] ||
+  fail "pellory does not suggest pellory-gtk"
+[ -z "$(dpkg-deb -f "$program" Recommends)" ] ||
+  fail "pellory recommends $(dpkg-deb -f "$program" Recommends): apt would install it by default"
 dpkg-deb -f "$desktop" Depends | grep -q "pellory (= $version)" ||
   fail "pellory-gtk does not depend on pellory $version"
 # Listed once: grep -q ends a pipe early, and pipefail takes dpkg-deb's
