@@ -20,12 +20,16 @@ endif()
 # Where the installed program writes, as the manual page tells it, and as
 # its examples name it in the shell.
 if(RETURN_FILE_ROOT MATCHES "^~(.*)")
-  set(shell_root "$HOME${CMAKE_MATCH_1}")
+  # The home folder the program writes below, found as it finds it: HOME
+  # may name another folder (sudo keeps it; any caller can set it).
+  set(shell_root "$(getent passwd \"$(id -un)\" | cut -d: -f6)${CMAKE_MATCH_1}")
+  set(man_root "~${CMAKE_MATCH_1}")
   set(PELLORY_RETURN_FILE_HOME_MAN ", in the home folder of the user who runs \
 pellory as the password database names it (HOME does not change it)")
   set(PELLORY_ROOT_MAN "the user's home folder")
 else()
   set(shell_root "${RETURN_FILE_ROOT}")
+  set(man_root "${RETURN_FILE_ROOT}")
   set(PELLORY_RETURN_FILE_HOME_MAN "")
   if(RETURN_FILE_ROOT STREQUAL "")
     set(PELLORY_ROOT_MAN "the file system's root")
@@ -35,8 +39,7 @@ else()
 endif()
 set(PELLORY_RETURN_FOLDER_SHELL "${shell_root}/IPSM/Halvren Plus")
 set(PELLORY_RETURN_FILE_SHELL "${PELLORY_RETURN_FOLDER_SHELL}/Vintrel.ret")
-string(REGEX REPLACE "^\\$HOME" "~" PELLORY_RETURN_FILE_MAN
-  "${PELLORY_RETURN_FILE_SHELL}")
+set(PELLORY_RETURN_FILE_MAN "${man_root}/IPSM/Halvren Plus/Vintrel.ret")
 foreach(name PELLORY_RETURN_FILE_MAN PELLORY_ROOT_MAN
     PELLORY_RETURN_FOLDER_SHELL PELLORY_RETURN_FILE_SHELL)
   string(REPLACE "-" "\\-" ${name} "${${name}}")
