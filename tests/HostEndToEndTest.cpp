@@ -722,6 +722,35 @@ TEST_F(HostEndToEndTest, TimeoutInAScriptEndsTheRun) {
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
 }
 
+// Started in a session of its own (setsid, and su -c likewise), the box has
+// no terminal of its own to open, yet its standard input and output are the
+// terminal the person is at: it runs there, takes their Enter, and reads
+// their Ctrl-C itself, as the interrupt goes to the other session's job.
+TEST_F(HostEndToEndTest, InASessionOfItsOwnItRunsOnTheTerminalItWasGiven) {
+  struct Row {
+    const char* keys;
+    const char* ended;
+    const char* file;
+  } const rows[] = {
+      {"\r", "ended 0", "Shown:Hello\n"},
+      {"\x03", "ended 130", kEarlier},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.ended);
+    WriteFileBytes(ReturnFilePath(), kEarlier);
+    RunOptions options;
+    options.shellCommand =
+        "setsid -w sh -c '\"$PELLORY\" Hello; echo \"ended $?\"'";
+    TerminalRun run({}, options);
+    ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+    run.Type(row.keys);
+    ASSERT_TRUE(run.WaitFor(row.ended)) << run.screen();
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_TRUE(run.ModesAsBefore());
+    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), row.file);
+  }
+}
+
 // What was typed before the box took the terminal is discarded, even a
 // paste left open that would swallow every later key.
 TEST_F(HostEndToEndTest, TypedAheadIsDiscarded) {
@@ -1752,8 +1781,8 @@ TEST_F(HostEndToEndTest, WithoutTerminalOrDisplayNothingIsAcknowledged) {
        "pellory: no display is named and there is no terminal; nothing "
        "was acknowledged\n"},
       {"de_DE.UTF-8",
-       "pellory: keine Anzeige ist angegeben, und es gibt kein "
-       "Terminal; nichts wurde best\xC3\xA4tigt\n"},
+       "pellory: es ist keine Anzeige angegeben und kein Terminal "
+       "vorhanden; nichts wurde best\xC3\xA4tigt\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.locale);

@@ -260,6 +260,9 @@ Key KeyReader::Next(Milliseconds now, KeyEvent* event) {
     pending_.erase(0, 1);
     if (first == '\r' || first == '\n') return Key::kEnter;
     if (first == ' ') return Key::kSpace;
+    // Ctrl-C as a byte: on a terminal whose interrupt key signals another
+    // session, the box reads it itself.
+    if (first == '\x03') return Key::kInterrupt;
     if (first == 'k') return Key::kUp;
     if (first == 'j') return Key::kDown;
     return Key::kOther;

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <new>
@@ -23,6 +24,22 @@ void InterruptForeground(int fd) {
   pid_t foreground = tcgetpgrp(fd);
   if (foreground > 0 && kill(-foreground, SIGINT) == 0) return;
   kill(getpid(), SIGINT);
+}
+
+// With no terminal of its own (su -c and setsid start a new session), the
+// terminal that standard input and output (or error) both are, if they are
+// one: the person at it reads and types there. Opened anew, so that its
+// settings are the box's own to change.
+int OpenStandardTerminal() {
+  struct stat input, output;
+  if (!isatty(0) || fstat(0, &input) != 0) return -1;
+  bool same = false;
+  for (int fd = 1; fd <= 2 && !same; ++fd) {
+    same = isatty(fd) && fstat(fd, &output) == 0 &&
+           output.st_rdev == input.st_rdev;
+  }
+  const char* name = same ? ttyname(0) : nullptr;
+  return name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
 }
 
 // Terminals that cannot address the cursor get the box as plain lines.
@@ -95,6 +112,7 @@ class TtyPort : public TerminalPort {
 TerminalBoxResult ShowTerminalBox(std::u16string_view text,
                                   std::u16string_view caption) {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) fd = OpenStandardTerminal();
   if (fd < 0) return TerminalBoxResult::kNoTerminal;
   TerminalBoxResult result = ShowTerminalBoxOn(fd, text, caption);
   close(fd);

@@ -76,7 +76,7 @@ TerminalEntry Terminal::Enter(bool screenMode, const char* enter,
     // Left by a box that was killed: the shell had what a box turns off.
     saved_.c_iflag |= ICRNL | IXON;
     saved_.c_oflag |= OPOST;
-    saved_.c_lflag |= ECHO | ICANON | IEXTEN;
+    saved_.c_lflag |= ECHO | ICANON | IEXTEN | ISIG;
     saved_.c_cc[VTIME] = 0;
   }
   box_ = saved_;
@@ -86,6 +86,9 @@ TerminalEntry Terminal::Enter(bool screenMode, const char* enter,
   // Interrupt, quit and suspend keys keep working; the signals they send
   // are handled below.
   box_.c_lflag &= ~(ECHO | ICANON | IEXTEN);
+  // A terminal of another session (su -c, setsid) sends its interrupt to
+  // that session's job, not to the box: the box reads Ctrl-C itself.
+  if (tcgetsid(fd_) != getsid(0)) box_.c_lflag &= ~ISIG;
   box_.c_cc[VMIN] = 1;
   box_.c_cc[VTIME] = kBoxMark;
 
