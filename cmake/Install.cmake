@@ -64,13 +64,42 @@ foreach(file pellory.1 changelog)
 endforeach()
 add_custom_target(pellory_documents ALL
   DEPENDS pellory.1.gz changelog.gz)
+
+# The packages' copyright file in Debian's machine-readable form: the
+# licence's holders and its text, each line indented and blank lines as " .".
+file(STRINGS LICENSE licence_lines)
+set(holders "")
+set(licence_text "")
+foreach(line IN LISTS licence_lines)
+  if(line MATCHES "^Copyright \\(c\\) (.*)$")
+    set(holders "${CMAKE_MATCH_1}")
+  elseif(NOT line STREQUAL "MIT License" AND (holders OR NOT line STREQUAL ""))
+    if(line STREQUAL "")
+      string(APPEND licence_text "\n .")
+    else()
+      string(APPEND licence_text "\n ${line}")
+    endif()
+  endif()
+endforeach()
+string(REGEX REPLACE "^\n \\." "" licence_text "${licence_text}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: pellory
+
+Files: *
+Copyright: ${holders}
+License: Expat
+
+License: Expat${licence_text}
+")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pellory.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 while(doc_dirs)
   list(POP_FRONT doc_dirs component folder)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
     DESTINATION ${folder} COMPONENT ${component})
-  install(FILES LICENSE DESTINATION ${folder} RENAME copyright
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${folder}
     COMPONENT ${component})
 endwhile()
 

@@ -70,6 +70,16 @@ dpkg-deb -f "$program" Depends | grep -Eq 'gtk|gdk|libx11|cairo|pango|glib' &&
   fail "pellory depends on graphical libraries: $(dpkg-deb -f "$program" Depends)"
 [ "$(dpkg-deb -f "$program" Suggests)" = pellory-gtk ] ||
   fail "pellory does not suggest pellory-gtk"
+for package in "$program" "$desktop"; do
+  name=$(dpkg-deb -f "$package" Package)
+  dpkg-deb --fsys-tarfile "$package" |
+    tar -xO "./usr/share/doc/$name/copyright" >"$scratch/copyright"
+  head -n 1 "$scratch/copyright" |
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "$name: the copyright file is not in Debian's machine-readable form"
+  grep -q "^ Permission is hereby granted" "$scratch/copyright" ||
+    fail "$name: the copyright file lacks the licence's text"
+done
 [ -z "$(dpkg-deb -f "$program" Recommends)" ] ||
   fail "pellory recommends $(dpkg-deb -f "$program" Recommends): apt would install it by default"
 dpkg-deb -f "$desktop" Depends | grep -q "pellory (= $version)" ||
