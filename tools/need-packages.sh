@@ -2,8 +2,10 @@
 #   need_packages PACKAGE...
 # installs the named Debian packages that are not installed yet (as root;
 # otherwise it names them and returns 1). apt's lists are updated once, and
-# again after apt_updated is emptied (a new architecture or source).
+# again after apt_updated is emptied (a new architecture or source). What it
+# installed is listed in installed_packages.
 apt_updated=
+installed_packages=()
 need_packages() {
   local missing=()
   for package in "$@"; do
@@ -22,4 +24,5 @@ need_packages() {
   fi
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" >/dev/null
+  installed_packages+=("${missing[@]}")
 }

@@ -2,7 +2,7 @@
 # Builds the Debian packages of the Linux host build into build/package:
 #   pellory      the program, its terminal box, the manual page and the
 #                translations; nothing graphical
-#   pellory-gtk  the desktop box (GTK 3), which pellory recommends
+#   pellory-gtk  the desktop box (GTK 3), which pellory suggests
 #   tools/package.sh
 # On Debian 12 as root it installs what the build needs first. It stops with
 # an error, rather than make a lesser package, when the desktop box cannot be
@@ -31,3 +31,7 @@ for name in pellory pellory-gtk; do
     fail "$deb declares no dependencies"
   echo "$deb"
 done
+if [ ${#installed_packages[@]} -gt 0 ]; then
+  echo "installed for the build: ${installed_packages[*]}"
+  echo "to remove them: apt-get purge ${installed_packages[*]} && apt-get autoremove --purge"
+fi
