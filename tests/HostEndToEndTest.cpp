@@ -1778,11 +1778,13 @@ TEST_F(HostEndToEndTest, WithoutTerminalOrDisplayNothingIsAcknowledged) {
   };
   const Row rows[] = {
       {"C",
-       "pellory: no display is named and there is no terminal; nothing "
-       "was acknowledged\n"},
+       "pellory: DISPLAY and WAYLAND_DISPLAY name no display, and neither "
+       "/dev/tty nor standard input and output are a terminal; nothing was "
+       "acknowledged\n"},
       {"de_DE.UTF-8",
-       "pellory: es ist keine Anzeige angegeben und kein Terminal "
-       "vorhanden; nichts wurde best\xC3\xA4tigt\n"},
+       "pellory: DISPLAY und WAYLAND_DISPLAY nennen keine Anzeige, und weder "
+       "/dev/tty noch Standardein- und -ausgabe sind ein Terminal; nichts "
+       "wurde best\xC3\xA4tigt\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.locale);

@@ -64,8 +64,30 @@ TEST(PlatformMessageBoxDeathTest, EachBoxEndingBecomesTheRunsEnding) {
       {"desktop out of memory", D::kOutOfMemory, T::kDismissed, 3},
       {"no desktop, terminal dismissed", D::kUnavailable, T::kDismissed, -1},
       {"terminal out of memory", D::kUnavailable, T::kOutOfMemory, 3},
-      {"terminal gone", D::kUnavailable, T::kTerminalGone, -2},
-      {"neither", D::kNotLoaded, T::kNoTerminal, -2},
+      // Each way to nothing acknowledged, in a sentence of its own.
+      {"terminal gone", D::kUnavailable, T::kTerminalGone, -2, false,
+       "pellory: the terminal went away while the message was shown; nothing "
+       "was acknowledged\n"},
+      {"not loaded, terminal gone", D::kNotLoaded, T::kTerminalGone, -2, false,
+       "pellory: the desktop box could not be loaded (no such module), and "
+       "the terminal went away while the message was shown; nothing was "
+       "acknowledged\n"},
+      {"orphaned", D::kUnavailable, T::kBackground, -2, false,
+       "pellory: the terminal belongs to another job, and this program runs "
+       "orphaned in the background; nothing was acknowledged\n"},
+      {"not loaded, orphaned", D::kNotLoaded, T::kBackground, -2, false,
+       "pellory: the desktop box could not be loaded (no such module); the "
+       "terminal belongs to another job, and this program runs orphaned in "
+       "the background; nothing was acknowledged\n"},
+      {"display unusable, no terminal", D::kUnavailable, T::kNoTerminal, -2,
+       false,
+       "pellory: the display could not be used, and neither /dev/tty nor "
+       "standard input and output are a terminal; nothing was "
+       "acknowledged\n"},
+      {"not loaded, no terminal", D::kNotLoaded, T::kNoTerminal, -2, false,
+       "pellory: the desktop box could not be loaded (no such module), and "
+       "neither /dev/tty nor standard input and output are a terminal; "
+       "nothing was acknowledged\n"},
       // Never the terminal box after: the message was on the desktop.
       {"desktop closed from outside", D::kClosedFromOutside, T::kDismissed, -2,
        false, closed},

@@ -20,6 +20,9 @@ DesktopBoxResult ShowDesktopBox(std::u16string_view text,
   std::string folder = ProgramFolder();
   if (folder.empty()) {
     snprintf(problem, kLoadProblemSize, "%s",
+             // TRANSLATORS: Why the desktop box could not be loaded, put in
+             // the parentheses of the lines that say so; the system's own
+             // reasons there are in English.
              Translate("the program's own path is unknown"));
     return DesktopBoxResult::kNotLoaded;
   }

@@ -99,12 +99,77 @@ namespace {
 
 // Why the desktop box ended with nothing acknowledged, in one line.
 void SayWhyTheDesktopBoxEnded(DesktopBoxResult result) {
-  Say(result == DesktopBoxResult::kDisplayLost
-          ? Translate("pellory: the connection to the display was lost while "
-                      "the message was shown; nothing was acknowledged")
-          : Translate("pellory: the message box was closed by another "
-                      "program; nothing was acknowledged"),
+  if (result == DesktopBoxResult::kDisplayLost) {
+    // TRANSLATORS: One line on standard error, wrapped by the terminal.
+    Say(Translate("pellory: the connection to the display was lost while the "
+                  "message was shown; nothing was acknowledged"),
+        {});
+    return;
+  }
+  // TRANSLATORS: One line on standard error, wrapped by the terminal.
+  Say(Translate("pellory: the message box was closed by another program; "
+                "nothing was acknowledged"),
       {});
+}
+
+// Why neither box could be answered, as one whole sentence for each case
+// (translators cannot join pieces into a sentence of their language); %s
+// stands for why the desktop box could not be loaded. Where no terminal was
+// found, the sentence names where the box looked, so that a person whose
+// shell says it is on a terminal can see which of them the run was not given.
+const char* WhyNothingWasAcknowledged(TerminalBoxResult result,
+                                      bool notLoaded) {
+  if (result == TerminalBoxResult::kBackground) {
+    if (notLoaded) {
+      return Translate(
+          // TRANSLATORS: One line on standard error, wrapped by the terminal.
+          // %s says why, in the system's words. "Job": a shell's job.
+          "pellory: the desktop box could not be loaded (%s); the terminal "
+          "belongs to another job, and this program runs orphaned in the "
+          "background; nothing was acknowledged");
+    }
+    return Translate(
+        // TRANSLATORS: One line on standard error, wrapped by the terminal.
+        // "Job": a shell's job.
+        "pellory: the terminal belongs to another job, and this program runs "
+        "orphaned in the background; nothing was acknowledged");
+  }
+  if (result == TerminalBoxResult::kTerminalGone) {
+    if (notLoaded) {
+      return Translate(
+          // TRANSLATORS: One line on standard error, wrapped by the terminal.
+          // %s says why, in the system's words.
+          "pellory: the desktop box could not be loaded (%s), and the "
+          "terminal went away while the message was shown; nothing was "
+          "acknowledged");
+    }
+    return Translate(
+        // TRANSLATORS: One line on standard error, wrapped by the terminal.
+        "pellory: the terminal went away while the message was shown; "
+        "nothing was acknowledged");
+  }
+  if (notLoaded) {
+    return Translate(
+        // TRANSLATORS: One line on standard error, wrapped by the terminal.
+        // %s says why, in the system's words. Keep /dev/tty as it is.
+        "pellory: the desktop box could not be loaded (%s), and neither "
+        "/dev/tty nor standard input and output are a terminal; nothing was "
+        "acknowledged");
+  }
+  if (DisplayIsNamed()) {
+    return Translate(
+        // TRANSLATORS: One line on standard error, wrapped by the terminal.
+        // Keep /dev/tty as it is.
+        "pellory: the display could not be used, and neither /dev/tty nor "
+        "standard input and output are a terminal; nothing was acknowledged");
+  }
+  return Translate(
+      // TRANSLATORS: One line on standard error, wrapped by the terminal. Keep
+      // DISPLAY, WAYLAND_DISPLAY and /dev/tty as they are: they name where the
+      // program looked.
+      "pellory: DISPLAY and WAYLAND_DISPLAY name no display, and neither "
+      "/dev/tty nor standard input and output are a terminal; nothing was "
+      "acknowledged");
 }
 
 // Where the desktop box cannot return.
@@ -137,42 +202,23 @@ bool PlatformMessageBox(const WideChar* text, const WideChar* caption) {
         PlatformExitProcess(KIT_ABORT_EXIT_CODE);
     }
   }
-  const char* why = nullptr;
-  switch (ShowTerminalBox(text, caption)) {
-    case TerminalBoxResult::kDismissed:
-      // Said once the terminal box is gone, so that it stays readable.
-      if (notLoaded) {
-        Say(Translate("pellory: the desktop box could not be loaded (%s); the "
-                      "message was shown on the terminal"),
-            {problem});
-      }
-      return true;
-    case TerminalBoxResult::kNoTerminal:
-      why = notLoaded ? Translate("there is no terminal")
-            : DisplayIsNamed()
-                ? Translate(
-                      "the display could not be used and there is no terminal")
-                : Translate("no display is named and there is no terminal");
-      break;
-    case TerminalBoxResult::kBackground:
-      why = Translate(
-          "the terminal belongs to another job, and this one runs orphaned in "
-          "the background");
-      break;
-    case TerminalBoxResult::kTerminalGone:
-      why = Translate(
-          "the terminal went away before the message was acknowledged");
-      break;
-    case TerminalBoxResult::kOutOfMemory:
-      PlatformExitProcess(KIT_ABORT_EXIT_CODE);
+  TerminalBoxResult result = ShowTerminalBox(text, caption);
+  if (result == TerminalBoxResult::kDismissed) {
+    // Said once the terminal box is gone, so that it stays readable.
+    if (notLoaded) {
+      // TRANSLATORS: One line on standard error, wrapped by the terminal,
+      // after the box on the terminal was answered. %s says why, in the
+      // system's words.
+      Say(Translate("pellory: the desktop box could not be loaded (%s); the "
+                    "message was shown on the terminal"),
+          {problem});
+    }
+    return true;
   }
-  if (notLoaded) {
-    Say(Translate("pellory: the desktop box could not be loaded (%s), and %s; "
-                  "nothing was acknowledged"),
-        {problem, why});
-  } else {
-    Say(Translate("pellory: %s; nothing was acknowledged"), {why});
+  if (result == TerminalBoxResult::kOutOfMemory) {
+    PlatformExitProcess(KIT_ABORT_EXIT_CODE);
   }
+  Say(WhyNothingWasAcknowledged(result, notLoaded), {problem});
   return false;
 }
 

@@ -142,7 +142,12 @@ BoxDrawing BoxView::Draw(int rows, int columns, bool armed) {
   bool bordered = columns >= kButtonWidth + 4 && rows >= 4;
   bool bare = !bordered && columns >= kButtonWidth && rows >= 2;
   if (!bordered && !bare) {
+    // TRANSLATORS: Alone on a terminal too small for the box (under 10
+    // columns or 4 rows), in place of it. At most 40 columns.
     std::u32string note = TranslatedText("Terminal too small");
+    // TRANSLATORS: In place of "Terminal too small" where that does not
+    // fit; cut to the terminal's width, often under 10 columns. At most 20
+    // columns, as short as the language allows.
     if (LineWidth(note) > columns) note = TranslatedText("Too small");
     out += MoveTo(1, 1) +
            charset_.Encode(CutToWidth(charset_.Representable(note), columns)) +
@@ -235,5 +240,8 @@ std::string LineModeBox(std::u32string_view text, std::u32string_view caption,
 }
 
 std::string LineModePrompt(const TerminalCharset& charset) {
+  // TRANSLATORS: After the message, on a terminal that cannot move its
+  // cursor; the person's Enter follows on the same line, so keep the blank
+  // at the end. "OK" is the box's button, left in English on the box.
   return charset.Encode(TranslatedText("Press Enter for OK: "));
 }

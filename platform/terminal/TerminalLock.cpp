@@ -79,6 +79,9 @@ struct flock WholeFile() {
 // box can end a run for want of memory.
 void SayWaiting(int fd) {
   static constexpr const char* kWaiting =
+      // TRANSLATORS: One line on the terminal while the person answers an
+      // earlier box there; this program's box follows. Wrapped by the
+      // terminal, which may be 20 columns wide.
       N_("pellory: another box on this terminal is being answered; this one "
          "comes next");
   try {
