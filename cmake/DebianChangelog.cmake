@@ -1,9 +1,12 @@
 # Writes the Debian change log from CHANGELOG.md: one entry for each
 # released section ("## 1.1.0 (2026-12-17)"), newest first, each paragraph
-# and each "- " item of it a "*" item wrapped at 78 columns; sections not
-# yet released are left out.
+# and each "- " item of it a "*" item wrapped at 78 columns. The section
+# "## Unreleased" becomes an entry for UNRELEASED_VERSION dated
+# UNRELEASED_EPOCH (seconds since 1970) when that version is not a released
+# one; otherwise it is left out.
 #   cmake -DCHANGELOG=CHANGELOG.md -DOUTPUT=changelog -DPACKAGE=pellory
-#         -DMAINTAINER="Name <address>" -P DebianChangelog.cmake
+#         -DMAINTAINER="Name <address>" [-DUNRELEASED_VERSION=1.1.0+git9.abc
+#         -DUNRELEASED_EPOCH=1797580800] -P DebianChangelog.cmake
 # Semicolons and brackets would split or join CMake's list items: words
 # stand in for them until the end.
 set(semicolon "@semicolon@")
@@ -46,17 +49,26 @@ macro(end_release)
   set(in_release FALSE)
 endmacro()
 
+# Starts the entry for version, dated as date(1) -d reads when.
+macro(begin_release version when)
+  end_release()
+  execute_process(COMMAND date -u -R -d "${when}"
+    OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE
+    COMMAND_ERROR_IS_FATAL ANY)
+  string(APPEND out "${PACKAGE} (${version}) unstable; urgency=medium\n\n")
+  set(trailer " -- ${MAINTAINER}  ${date}")
+  set(in_release TRUE)
+endmacro()
+
+set(snapshot FALSE)
+if(UNRELEASED_VERSION MATCHES "[+~]")
+  set(snapshot TRUE)
+endif()
 foreach(raw IN LISTS lines)
   if(raw MATCHES "^## ([0-9][^ ]*) \\(([0-9-]+)\\)")
-    set(version "${CMAKE_MATCH_1}")
-    set(day "${CMAKE_MATCH_2}")
-    end_release()
-    execute_process(COMMAND date -u -R -d "${day}"
-      OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE
-      COMMAND_ERROR_IS_FATAL ANY)
-    string(APPEND out "${PACKAGE} (${version}) unstable; urgency=medium\n\n")
-    set(trailer " -- ${MAINTAINER}  ${date}")
-    set(in_release TRUE)
+    begin_release("${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+  elseif(raw MATCHES "^## Unreleased" AND snapshot)
+    begin_release("${UNRELEASED_VERSION}" "@${UNRELEASED_EPOCH}")
   elseif(raw MATCHES "^#")
     end_release()
   elseif(in_release)

@@ -45,14 +45,19 @@ foreach(name PELLORY_RETURN_FILE_MAN PELLORY_ROOT_MAN
   string(REPLACE "-" "\\-" ${name} "${${name}}")
 endforeach()
 
-# Manual page and Debian change log, compressed as Debian installs them.
+# Manual page and Debian change log, compressed as Debian installs them. The
+# change log is made again when the version changes.
+file(CONFIGURE OUTPUT package-version CONTENT "${PELLORY_PACKAGE_VERSION}\n")
 configure_file(doc/pellory.1.in pellory.1 @ONLY)
 add_custom_command(OUTPUT changelog
   COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md
     -DOUTPUT=changelog -DPACKAGE=pellory
     "-DMAINTAINER=${PELLORY_VENDOR} <${PELLORY_CONTACT}>"
+    -DUNRELEASED_VERSION=${PELLORY_PACKAGE_VERSION}
+    -DUNRELEASED_EPOCH=${PELLORY_SOURCE_DATE_EPOCH}
     -P ${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake
   DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    ${CMAKE_CURRENT_BINARY_DIR}/package-version
     ${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake
   VERBATIM)
 find_program(GZIP gzip REQUIRED)
@@ -103,6 +108,7 @@ while(doc_dirs)
 endwhile()
 
 set(CPACK_PACKAGE_NAME pellory)
+set(CPACK_PACKAGE_VERSION ${PELLORY_PACKAGE_VERSION})
 set(CPACK_PACKAGE_VENDOR ${PELLORY_VENDOR})
 set(CPACK_PACKAGE_CONTACT "${PELLORY_VENDOR} <${PELLORY_CONTACT}>")
 # Each package's description opens with its own summary; CPack puts the
@@ -129,7 +135,7 @@ if(TARGET pellory_gtk_box)
   set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME pellory-gtk)
   set(CPACK_DEBIAN_DESKTOP_PACKAGE_SECTION x11)
   set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS
-    "pellory (= ${PROJECT_VERSION})")
+    "pellory (= ${PELLORY_PACKAGE_VERSION})")
   set(CPACK_DEBIAN_DESKTOP_DESCRIPTION
     "desktop message box for pellory
 Pellory shows the text after its name in a modal box captioned Pellory

@@ -23,9 +23,8 @@ cmake --build --preset package >/dev/null
   fail "the desktop box was not built (GTK 3 not found by pkg-config)"
 rm -f build/package/*.deb
 (cd build/package && cpack -G DEB >/dev/null)
-version=$(sed -n 's/^project(Pellory VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 for name in pellory pellory-gtk; do
-  deb=$(ls build/package/"${name}_${version}"_*.deb 2>/dev/null) ||
+  deb=$(ls build/package/"${name}"_*_*.deb 2>/dev/null) ||
     fail "no $name package was made"
   dpkg-deb -f "$deb" Depends | grep -q 'libc6' ||
     fail "$deb declares no dependencies"
