@@ -1718,6 +1718,22 @@ TEST_F(HostEndToEndTest, ItsOwnWordsAreInTheUsersLanguageTheFileIsNot) {
   }
 }
 
+// This machine's users with root's home field replaced, written to passwd;
+// and the shell words that run a command with it as /etc/passwd, in a mount
+// namespace of its own: "$0" the file, "$@" the command.
+std::string WithRootsHome(const fs::path& passwd, const std::string& home) {
+  std::ifstream system("/etc/passwd");
+  std::string users, line;
+  while (std::getline(system, line)) {
+    if (line.rfind("root:", 0) != 0) users += line + "\n";
+  }
+  users += "root:x:0:0:root:" + home + ":/bin/sh\n";
+  WriteFileBytes(passwd, users);
+  return "exec unshare --mount sh -c "
+         "'mount --bind \"$0\" /etc/passwd && exec \"$@\"' '" +
+         passwd.string() + "'";
+}
+
 // The installed program answers into the home folder of the user running
 // it, as the password database names it: not HOME, which sudo keeps and any
 // caller can set. With no home there, nothing is written.
@@ -1744,22 +1760,11 @@ TEST_F(HostEndToEndTest, TheInstalledProgramAnswersInTheUsersOwnHome) {
     fs::remove_all(elsewhere);
     fs::create_directories(home / answer.parent_path());
     fs::create_directories(elsewhere / answer.parent_path());
-    // This machine's users, with root's home replaced.
-    std::ifstream system("/etc/passwd");
-    std::string users, line;
-    while (std::getline(system, line)) {
-      if (line.rfind("root:", 0) != 0) users += line + "\n";
-    }
-    users += "root:x:0:0:root:" + row.homeField + ":/bin/sh\n";
-    WriteFileBytes(scratch.path() / "passwd", users);
-
     RunOptions options;
     options.environment = {{"HOME", elsewhere.c_str()}};
     options.shellCommand =
-        "exec unshare --mount sh -c "
-        "'mount --bind \"$0\" /etc/passwd && exec \"$@\"' '" +
-        (scratch.path() / "passwd").string() + "' '" + PELLORY_HOME_UNDER_TEST +
-        "' Hello";
+        WithRootsHome(scratch.path() / "passwd", row.homeField) + " '" +
+        PELLORY_HOME_UNDER_TEST + "' Hello";
     TerminalRun run({}, options);
     ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
     run.Type("\r");
@@ -1768,6 +1773,52 @@ TEST_F(HostEndToEndTest, TheInstalledProgramAnswersInTheUsersOwnHome) {
     EXPECT_FALSE(fs::exists(elsewhere / answer));
     EXPECT_FALSE(fs::exists(DeviceFolder() / answer.filename()));
   }
+}
+
+// README's commands as a user copies them: the folder made once, then the
+// script, with HOME naming another folder (as sudo may leave it). The
+// script must count the answer the program wrote.
+TEST_F(HostEndToEndTest, TheReadmesScriptCountsTheAnswerWhereverHomePoints) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "a password database of the test's own needs root";
+  }
+  std::string readme = ReadFileBytes(PELLORY_README).value_or("");
+  const std::string makeFolder = "\n    mkdir -p ";
+  size_t mkdir = readme.find(makeFolder);
+  size_t script = readme.find("```sh\n", readme.find("**In a script**"));
+  ASSERT_NE(mkdir, std::string::npos) << "README makes no folder";
+  ASSERT_NE(script, std::string::npos) << "README has no script";
+  script += 6;
+  size_t scriptEnd = readme.find("```", script);
+  ScratchFolder scratch;
+  const fs::path home = scratch.path() / "home";
+  const fs::path elsewhere = scratch.path() / "elsewhere";
+  fs::create_directories(home);
+  fs::create_directories(elsewhere);
+  fs::create_directories(scratch.path() / "bin");
+  fs::create_symlink(PELLORY_HOME_UNDER_TEST, scratch.path() / "bin/pellory");
+  WriteFileBytes(
+      scratch.path() / "readme.sh",
+      readme.substr(mkdir + 5, readme.find('\n', mkdir + 1) - mkdir - 4) +
+          readme.substr(script, scriptEnd - script) + "echo script ended\n");
+
+  const std::string path =
+      (scratch.path() / "bin").string() + ":" + getenv("PATH");
+  RunOptions options;
+  options.environment = {{"HOME", elsewhere.c_str()}, {"PATH", path.c_str()}};
+  options.shellCommand = WithRootsHome(scratch.path() / "passwd", home) +
+                         " sh '" + (scratch.path() / "readme.sh").string() +
+                         "'";
+  TerminalRun run({}, options);
+  ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+  run.Type("\r");
+  ASSERT_TRUE(run.WaitFor("script ended")) << run.screen();
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_NE(run.screen().find("the user has seen it"), std::string::npos)
+      << run.screen();
+  EXPECT_EQ(ReadFileBytes(home / "IPSM/Halvren Plus/Vintrel.ret"),
+            "Shown:Backup finished\n");
+  EXPECT_FALSE(fs::exists(elsewhere / "IPSM"));
 }
 
 // With nowhere to show the box, one line says why, in the user's language.
