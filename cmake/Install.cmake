@@ -45,14 +45,46 @@ foreach(name PELLORY_RETURN_FILE_MAN PELLORY_ROOT_MAN
   string(REPLACE "-" "\\-" ${name} "${${name}}")
 endforeach()
 
+# Who answers for the packages: whoever builds them, named as Debian's own
+# tools take it (DEBFULLNAME and DEBEMAIL, or EMAIL), else the user at this
+# machine. The project has no mail address to put there; README says how to
+# reach it.
+set(PELLORY_MAINTAINER "" CACHE STRING
+  "Name <address> of who answers for the Debian packages (default: DEBFULLNAME <DEBEMAIL>, else the user at this machine)")
+set(maintainer "${PELLORY_MAINTAINER}")
+if(maintainer STREQUAL "")
+  set(name "$ENV{DEBFULLNAME}")
+  set(address "$ENV{DEBEMAIL}")
+  if(address STREQUAL "")
+    set(address "$ENV{EMAIL}")
+  endif()
+  if(address MATCHES "^(.*[^ ]) *<(.*)>$")  # "Name <address>"
+    if(name STREQUAL "")
+      set(name "${CMAKE_MATCH_1}")
+    endif()
+    set(address "${CMAKE_MATCH_2}")
+  endif()
+  if(address STREQUAL "")
+    execute_process(COMMAND id -un OUTPUT_VARIABLE user
+      OUTPUT_STRIP_TRAILING_WHITESPACE)
+    cmake_host_system_information(RESULT host QUERY FQDN)
+    set(address "${user}@${host}")
+  endif()
+  if(name STREQUAL "")
+    string(REGEX REPLACE "@.*" "" name "${address}")
+  endif()
+  set(maintainer "${name} <${address}>")
+endif()
+
 # Manual page and Debian change log, compressed as Debian installs them. The
-# change log is made again when the version changes.
-file(CONFIGURE OUTPUT package-version CONTENT "${PELLORY_PACKAGE_VERSION}\n")
+# change log is made again when the version or the maintainer changes.
+file(CONFIGURE OUTPUT package-version
+  CONTENT "${PELLORY_PACKAGE_VERSION}\n${maintainer}\n")
 configure_file(doc/pellory.1.in pellory.1 @ONLY)
 add_custom_command(OUTPUT changelog
   COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md
     -DOUTPUT=changelog -DPACKAGE=pellory
-    "-DMAINTAINER=${PELLORY_VENDOR} <${PELLORY_CONTACT}>"
+    "-DMAINTAINER=${maintainer}"
     -DUNRELEASED_VERSION=${PELLORY_PACKAGE_VERSION}
     -DUNRELEASED_EPOCH=${PELLORY_SOURCE_DATE_EPOCH}
     -P ${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake
@@ -110,7 +142,7 @@ endwhile()
 set(CPACK_PACKAGE_NAME pellory)
 set(CPACK_PACKAGE_VERSION ${PELLORY_PACKAGE_VERSION})
 set(CPACK_PACKAGE_VENDOR ${PELLORY_VENDOR})
-set(CPACK_PACKAGE_CONTACT "${PELLORY_VENDOR} <${PELLORY_CONTACT}>")
+set(CPACK_PACKAGE_CONTACT "${maintainer}")
 # Each package's description opens with its own summary; CPack puts the
 # project's in front of it unless the summary is left at CPack's default.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")

@@ -5,9 +5,10 @@
 # (nothing graphical in pellory), carry the change log, and lintian finds no
 # error or warning in them, pedantic tags included; and each Windows zip
 # holds the program, the README and the licence.
-#   tests/package-test.sh [WINDOWS-BUILD ...]
+#   tests/package-test.sh [build/windows build/windows-i686]
 # Needs the package build (cmake --preset package && cmake --build --preset
-# package) and the named Windows builds.
+# package). With the Windows builds named, tools/package.sh makes their zips
+# too, and each is checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scratch=$(mktemp -d)
@@ -18,6 +19,10 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "package test: $*" >&2; exit 1; }
+# The packages name whoever builds them as their maintainer; built here,
+# unless the builder is named, they name this test.
+export DEBFULLNAME="${DEBFULLNAME:-Pellory package test}"
+export DEBEMAIL="${DEBEMAIL:-package-test@pellory.example}"
 
 # Installed, then moved: the program finds its module from its own folder.
 cmake --install build/package --prefix "$scratch/installed" >/dev/null
@@ -62,10 +67,16 @@ grep -q 'nichts wurde best' "$scratch/errors" ||
 echo "moved install: $(cat "$scratch/errors")"
 
 # The Debian packages, as tools/package.sh makes them and lintian sees them.
-tools/package.sh >/dev/null
+if [ $# -gt 0 ]; then
+  tools/package.sh >/dev/null
+else
+  tools/package.sh --no-windows >/dev/null
+fi
 program=$(ls build/package/pellory_*.deb)
 desktop=$(ls build/package/pellory-gtk_*.deb)
 version=$(dpkg-deb -f "$program" Version)
+[ "$(dpkg-deb -f "$program" Maintainer)" = "$DEBFULLNAME <$DEBEMAIL>" ] ||
+  fail "the maintainer is $(dpkg-deb -f "$program" Maintainer), not the builder"
 dpkg-deb -f "$program" Depends | grep -Eq 'gtk|gdk|libx11|cairo|pango|glib' &&
   fail "pellory depends on graphical libraries: $(dpkg-deb -f "$program" Depends)"
 [ "$(dpkg-deb -f "$program" Suggests)" = pellory-gtk ] ||
@@ -98,9 +109,8 @@ zcat "$scratch/unpacked/usr/share/doc/pellory/changelog.gz" |
 lintian --pedantic --fail-on error,warning,pedantic --info "$program" "$desktop"
 echo "$program $desktop: lintian finds no error, warning or pedantic tag"
 
-# Each Windows build's zip.
+# Each Windows build's zip, as tools/package.sh makes them.
 for build in "$@"; do
-  (cd "$build" && cpack -G ZIP >/dev/null)
   zip=$(ls "$build"/pellory-*.zip)
   listing=$(cmake -E tar tf "$zip")
   for file in pellory.exe README.md LICENSE; do

@@ -19,6 +19,10 @@ for argument in "$@"; do
   esac
 done
 scratch=$(mktemp -d)
+# The packages name whoever builds them as their maintainer; built here,
+# unless the builder is named, they name this test.
+export DEBFULLNAME="${DEBFULLNAME:-Pellory package test}"
+export DEBEMAIL="${DEBEMAIL:-package-test@pellory.example}"
 trap 'rm -rf "$scratch"' EXIT
 
 build() {
@@ -37,6 +41,8 @@ if [ -n "$first_in_build" ]; then
     cmake --build --preset "$preset" >/dev/null
     generator=ZIP
     [ "$preset" != package ] || generator=DEB
+    # Only this version's: an older one would have nothing to match.
+    rm -f "build/$preset"/pellory*.zip "build/$preset"/pellory*.deb
     (cd "build/$preset" && cpack -G "$generator" >/dev/null)
   done
 else

@@ -1,19 +1,32 @@
 #!/usr/bin/env bash
-# Builds the Debian packages of the Linux host build into build/package:
-#   pellory      the program, its terminal box, the manual page and the
-#                translations; nothing graphical
-#   pellory-gtk  the desktop box (GTK 3), which pellory suggests
-#   tools/package.sh
-# On Debian 12 as root it installs what the build needs first. It stops with
-# an error, rather than make a lesser package, when the desktop box cannot be
-# built or the packages' dependencies cannot be worked out.
+# Builds what users install:
+#   build/package/pellory_VERSION_ARCH.deb      the program, its terminal box,
+#       the manual page and the translations; nothing graphical
+#   build/package/pellory-gtk_VERSION_ARCH.deb  the desktop box (GTK 3),
+#       which pellory suggests
+#   build/windows/pellory-VERSION-windows-x64.zip, and -x86.zip in
+#       build/windows-i686: pellory.exe for 64-bit and 32-bit Windows, with
+#       README.md, the licence and the change log
+#   tools/package.sh [--no-windows]
+# On Debian 12 as root it installs what the build needs first (MinGW-w64
+# for the zips). It stops with an error, rather than make a lesser package,
+# when the desktop box cannot be built or the packages' dependencies cannot
+# be worked out. The packages' maintainer is whoever builds them:
+# DEBFULLNAME and DEBEMAIL, as Debian's tools take them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+windows=1
+case "${1:-}" in
+  --no-windows) windows= ;;
+  "") ;;
+  *) echo "usage: $0 [--no-windows]" >&2; exit 2 ;;
+esac
 fail() { echo "package.sh: $*" >&2; exit 1; }
 
 # dpkg-dev works out the dependencies (dpkg-shlibdeps), file tells CPack
 # which files are programs, gettext compiles the translations.
 packages=(cmake make g++ pkg-config libgtk-3-dev libxss-dev gettext dpkg-dev file)
+[ -z "$windows" ] || packages+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686)
 . tools/need-packages.sh
 need_packages "${packages[@]}" || exit 1
 
@@ -30,6 +43,16 @@ for name in pellory pellory-gtk; do
     fail "$deb declares no dependencies"
   echo "$deb"
 done
+if [ -n "$windows" ]; then
+  for preset in windows windows-i686; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" >/dev/null
+    rm -f build/"$preset"/pellory-*.zip
+    (cd build/"$preset" && cpack -G ZIP >/dev/null)
+    ls build/"$preset"/pellory-*.zip 2>/dev/null ||
+      fail "no zip was made in build/$preset"
+  done
+fi
 if [ ${#installed_packages[@]} -gt 0 ]; then
   echo "installed for the build: ${installed_packages[*]}"
   echo "to remove them: apt-get purge ${installed_packages[*]} && apt-get autoremove --purge"
