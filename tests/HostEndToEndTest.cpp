@@ -722,11 +722,26 @@ TEST_F(HostEndToEndTest, TimeoutInAScriptEndsTheRun) {
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
 }
 
-// Started in a session of its own (setsid, and su -c likewise), the box has
-// no terminal of its own to open, yet its standard input and output are the
-// terminal the person is at: it runs there, takes their Enter, and reads
-// their Ctrl-C itself, as the interrupt goes to the other session's job.
+// Started in a session of its own (setsid, su -c, setpriv with setsid), the
+// box has no terminal of its own to open, yet its standard input and output
+// are the terminal the person is at: it runs there, takes their Enter, and
+// reads their Ctrl-C itself, as the interrupt goes to the other session's
+// job. As another user, after whiptail's box in the same command, as a
+// user of su meets it.
 TEST_F(HostEndToEndTest, InASessionOfItsOwnItRunsOnTheTerminalItWasGiven) {
+  struct Start {
+    const char* name;
+    const char* wrapper;  // followed by a command for sh -c
+    bool otherUser;
+    bool whiptailFirst;
+  } const starts[] = {
+      {"setsid", "setsid -w sh -c", false, false},
+      {"su -c", "su nobody -s /bin/sh -c", true, false},
+      {"setpriv and setsid",
+       "setpriv --reuid=nobody --regid=nogroup --clear-groups setsid -w sh -c",
+       true, false},
+      {"su -c after whiptail", "su nobody -s /bin/sh -c", true, true},
+  };
   struct Row {
     const char* keys;
     const char* ended;
@@ -735,19 +750,45 @@ TEST_F(HostEndToEndTest, InASessionOfItsOwnItRunsOnTheTerminalItWasGiven) {
       {"\r", "ended 0", "Shown:Hello\n"},
       {"\x03", "ended 130", kEarlier},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.ended);
-    WriteFileBytes(ReturnFilePath(), kEarlier);
-    RunOptions options;
-    options.shellCommand =
-        "setsid -w sh -c '\"$PELLORY\" Hello; echo \"ended $?\"'";
-    TerminalRun run({}, options);
-    ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
-    run.Type(row.keys);
-    ASSERT_TRUE(run.WaitFor(row.ended)) << run.screen();
-    EXPECT_EQ(run.Finish(), 0);
-    EXPECT_TRUE(run.ModesAsBefore());
-    EXPECT_EQ(ReadFileBytes(ReturnFilePath()), row.file);
+  // Where another user can run it and write the answer.
+  const fs::path program = DeviceFolder() / "pellory";
+  fs::copy_file(PELLORY_UNDER_TEST, program,
+                fs::copy_options::overwrite_existing);
+  for (const Start& start : starts) {
+    SCOPED_TRACE(start.name);
+    if (start.otherUser && geteuid() != 0) continue;
+    if (start.whiptailFirst && system("command -v whiptail >/dev/null") != 0) {
+      ADD_FAILURE() << "whiptail is not installed";
+      continue;
+    }
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.ended);
+      WriteFileBytes(ReturnFilePath(), kEarlier);
+      fs::permissions(ReturnFilePath().parent_path(), fs::perms::all,
+                      fs::perm_options::add);
+      fs::permissions(ReturnFilePath(),
+                      fs::perms::owner_write | fs::perms::group_write |
+                          fs::perms::others_write,
+                      fs::perm_options::add);
+      std::string command =
+          std::string(start.whiptailFirst ? "whiptail --msgbox Hi 8 30; "
+                                          : "") +
+          "\"" + program.string() + "\" Hello; echo \"ended $?\"";
+      RunOptions options;
+      options.shellCommand =
+          "exec " + std::string(start.wrapper) + " '" + command + "'";
+      TerminalRun run({}, options);
+      if (start.whiptailFirst) {
+        ASSERT_TRUE(run.WaitFor("<Ok>")) << run.screen();
+        run.Type("\r");
+      }
+      ASSERT_TRUE(run.WaitFor(kArmedButton)) << run.screen();
+      run.Type(row.keys);
+      ASSERT_TRUE(run.WaitFor(row.ended)) << run.screen();
+      EXPECT_EQ(run.Finish(), 0);
+      EXPECT_TRUE(run.ModesAsBefore());
+      EXPECT_EQ(ReadFileBytes(ReturnFilePath()), row.file);
+    }
   }
 }
 

@@ -47,9 +47,9 @@ build() {
 }
 
 # The host build: its GTK 3 desktop box, and what the tests drive it with
-# (tmux and screen, for the terminal box in a multiplexer); the ARM build
-# and its emulator.
-need_packages cmake g++ pkg-config libgtest-dev googletest libgtk-3-dev libxss-dev xvfb tmux screen \
+# (tmux and screen, for the terminal box in a multiplexer; whiptail, whose
+# box a su -c command shows before it); the ARM build and its emulator.
+need_packages cmake g++ pkg-config libgtest-dev googletest libgtk-3-dev libxss-dev xvfb tmux screen whiptail \
   xdotool x11-utils xclip imagemagick tesseract-ocr tesseract-ocr-eng \
   fonts-dejavu-core clang clang-tidy cppcheck libclang-rt-14-dev \
   g++-arm-linux-gnueabi qemu-user lintian dpkg-dev gettext file

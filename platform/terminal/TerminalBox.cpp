@@ -28,8 +28,11 @@ void InterruptForeground(int fd) {
 
 // With no terminal of its own (su -c and setsid start a new session), the
 // terminal that standard input and output (or error) both are, if they are
-// one: the person at it reads and types there. Opened anew, so that its
-// settings are the box's own to change.
+// one: the person at it reads and types there. Opened anew where the user
+// may (its own flags then are the box's own to change); else, as after
+// su -c to another user, whose terminal device the new user may not open,
+// standard input itself when it is open for reading and writing, as a
+// terminal hands it to its shell.
 int OpenStandardTerminal() {
   struct stat input, output;
   if (!isatty(0) || fstat(0, &input) != 0) return -1;
@@ -38,8 +41,13 @@ int OpenStandardTerminal() {
     same = isatty(fd) && fstat(fd, &output) == 0 &&
            output.st_rdev == input.st_rdev;
   }
-  const char* name = same ? ttyname(0) : nullptr;
-  return name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  if (!same) return -1;
+  const char* name = ttyname(0);
+  int fd = name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  if (fd < 0 && (fcntl(0, F_GETFL) & O_ACCMODE) == O_RDWR) {
+    fd = fcntl(0, F_DUPFD_CLOEXEC, 3);
+  }
+  return fd;
 }
 
 // Terminals that cannot address the cursor get the box as plain lines.
