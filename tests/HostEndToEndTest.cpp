@@ -909,7 +909,8 @@ TEST_F(HostEndToEndTest, SmallTerminalsAndResizes) {
 // Stopped from outside, or by Ctrl-Z as a job of a shell, and continued as
 // the shell's fg does: the terminal is the shell's while stopped, the box
 // takes it back and arms anew, and neither what was typed meanwhile nor a
-// paste left open before the stop acknowledges anything.
+// paste left open before the stop acknowledges anything. Ctrl-Z puts the
+// terminal back each time, the second as the first.
 TEST_F(HostEndToEndTest, StopAndContinueDrawAgainAndDiscardWhatWasTyped) {
   const int stops[] = {SIGSTOP, SIGTSTP};
   for (int stop : stops) {
@@ -919,36 +920,41 @@ TEST_F(HostEndToEndTest, StopAndContinueDrawAgainAndDiscardWhatWasTyped) {
     options.asJob = true;
     TerminalRun run({"Hello"}, options);
     ASSERT_TRUE(run.WaitFor(kArmedButton));
-    run.Type("\x1b[200~pasted");  // a paste whose end never came
-    usleep(100000);
-    if (stop == SIGTSTP) {
-      run.Type("\x1a");  // Ctrl-Z
-    } else {
-      run.Signal(stop);
-    }
-    size_t beforeStop = run.screen().size();
-    for (int i = 0; i < 200 && !run.Stopped(); ++i) usleep(10000);
-    ASSERT_TRUE(run.Stopped());
-    run.StillRunningAfter(100);  // what it drew before it stopped
-    if (stop == SIGTSTP) {
-      EXPECT_TRUE(run.ModesAsBefore());  // put back before it stopped
-      // The kitty flags popped and the shell's screen back.
-      size_t popped = run.screen().find("\x1b[<u", beforeStop);
-      EXPECT_NE(popped, std::string::npos) << run.screen();
-      EXPECT_NE(run.screen().find("\x1b[?1049l", beforeStop),
+    size_t seen = 0;
+    for (int round = 1; round <= (stop == SIGTSTP ? 2 : 1); ++round) {
+      SCOPED_TRACE(round);
+      run.Type("\x1b[200~pasted");  // a paste whose end never came
+      usleep(100000);
+      if (stop == SIGTSTP) {
+        run.Type("\x1a");  // Ctrl-Z
+      } else {
+        run.Signal(stop);
+      }
+      size_t beforeStop = run.screen().size();
+      for (int i = 0; i < 200 && !run.Stopped(); ++i) usleep(10000);
+      ASSERT_TRUE(run.Stopped());
+      run.StillRunningAfter(100);  // what it drew before it stopped
+      if (stop == SIGTSTP) {
+        EXPECT_TRUE(run.ModesAsBefore());  // put back before it stopped
+        // The kitty flags popped, focus reports off, the shell's screen
+        // back.
+        for (const char* leave : {"\x1b[<u", "\x1b[?1004l", "\x1b[?1049l"}) {
+          EXPECT_NE(run.screen().find(leave, beforeStop), std::string::npos)
+              << ::testing::PrintToString(std::string(leave));
+        }
+      }
+      run.MakeCooked();
+      run.Type("\r");
+      ASSERT_TRUE(run.InputQueued());
+      seen = run.screen().size();
+      run.Signal(SIGCONT);
+      ASSERT_TRUE(run.WaitFor("< OK >", seen)) << run.screen();
+      EXPECT_EQ(run.screen().find(kArmedButton, seen), std::string::npos);
+      EXPECT_NE(run.screen().find("\x1b[?1049h\x1b[>11u", seen),
                 std::string::npos);
+      EXPECT_TRUE(run.KeysAreRaw());
+      ASSERT_TRUE(run.WaitFor(kArmedButton, seen)) << run.screen();
     }
-    run.MakeCooked();
-    run.Type("\r");
-    ASSERT_TRUE(run.InputQueued());
-    size_t seen = run.screen().size();
-    run.Signal(SIGCONT);
-    ASSERT_TRUE(run.WaitFor("< OK >", seen)) << run.screen();
-    EXPECT_EQ(run.screen().find(kArmedButton, seen), std::string::npos);
-    EXPECT_NE(run.screen().find("\x1b[?1049h\x1b[>11u", seen),
-              std::string::npos);
-    EXPECT_TRUE(run.KeysAreRaw());
-    ASSERT_TRUE(run.WaitFor(kArmedButton, seen)) << run.screen();
     EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
     run.Type(" ");
     EXPECT_EQ(run.Finish(), 0);
