@@ -1,5 +1,6 @@
 // The terminal box on a pseudo-terminal of the test's own, with memory
 // running out at every allocation it makes in turn.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -54,27 +55,17 @@ class Pty {
   // test is gone.
   void LeaveMasterToTheTest() { close(master_); }
 
-  // Reads what the box draws until it holds needle, or done is set.
-  bool ReadUntil(const std::string& needle, const std::atomic<bool>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      struct pollfd wait = {master_, POLLIN, 0};
-      if (poll(&wait, 1, 10) > 0) {
-        char buffer[4096];
-        ssize_t count = read(master_, buffer, sizeof buffer);
-        if (count > 0) screen_.append(buffer, static_cast<size_t>(count));
-        // Says what it is, as a terminal does, when asked.
-        for (size_t at = screen_.find("\x1b[c", asked_);
-             at != std::string::npos; at = screen_.find("\x1b[c", asked_)) {
-          asked_ = at + 3;
-          Type("\x1b[?62;22c");
-        }
-      }
-      if (screen_.find(needle) != std::string::npos) return true;
-      if (done) return false;
-    }
-    return false;
+  // Reads what the box draws until it holds needle (from byte from on), or
+  // done is set.
+  bool ReadUntil(const std::string& needle, const std::atomic<bool>& done,
+                 size_t from = 0) {
+    return ReadFor(std::chrono::seconds(10), needle, &done, from);
   }
+  // Reads what the box draws for that long.
+  void ReadFor(std::chrono::milliseconds time) {
+    ReadFor(time, std::string(), nullptr, 0);
+  }
+  const std::string& screen() const { return screen_; }
 
   void Type(const std::string& keys) {
     ASSERT_EQ(write(master_, keys.data(), keys.size()),
@@ -91,6 +82,32 @@ class Pty {
   }
 
  private:
+  // Reads for time, or until the screen holds a needle that is not empty,
+  // or done is set; true when it holds the needle.
+  bool ReadFor(std::chrono::milliseconds time, const std::string& needle,
+               const std::atomic<bool>* done, size_t from) {
+    auto deadline = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < deadline) {
+      struct pollfd wait = {master_, POLLIN, 0};
+      if (poll(&wait, 1, 10) > 0) {
+        char buffer[4096];
+        ssize_t count = read(master_, buffer, sizeof buffer);
+        if (count > 0) screen_.append(buffer, static_cast<size_t>(count));
+        // Says what it is, as a terminal does, when asked.
+        for (size_t at = screen_.find("\x1b[c", asked_);
+             at != std::string::npos; at = screen_.find("\x1b[c", asked_)) {
+          asked_ = at + 3;
+          Type("\x1b[?62;22c");
+        }
+      }
+      if (!needle.empty() && screen_.find(needle, from) != std::string::npos) {
+        return true;
+      }
+      if (done != nullptr && *done) return false;
+    }
+    return false;
+  }
+
   int master_ = -1;
   int slave_ = -1;
   struct termios before_ = {};
@@ -401,6 +418,108 @@ TEST(TerminalOnPty, AWaitingBoxSentToTheBackgroundTakesNoTurnThere) {
   pty.Type("\r");
   EXPECT_EQ(Heard(session.report), 'x');
   EXPECT_EQ(Heard(session.report), 0);
+}
+
+// Back from a stop (fg) while another box has the turn, a box says once
+// that it waits, draws nothing, and ends at once when killed; the turn
+// free, it draws itself and takes the person's Enter.
+TEST(TerminalOnPty, BackFromAStopItWaitsForTheTurnSayingSoOnce) {
+  setenv("TERM", "xterm", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  struct Row {
+    const char* name;
+    char then;   // 't': the box is sent SIGTERM as it waits; 'w': it waits
+    char ended;  // its exit code, or -1 when a signal ended it
+  } const rows[] = {{"the turn comes", 'w', 0}, {"killed", 't', -1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Pty pty;
+    Session session;
+    StartSession(
+        pty.slave(),
+        [&](int, int) {
+          TerminalBoxResult result =
+              ShowTerminalBoxOn(pty.slave(), u"Hello", u"Pellory", 0);
+          _exit(result == TerminalBoxResult::kDismissed ? 0 : 1);
+        },
+        [&](pid_t job, int, int report, int fromTest) {
+          SayHowTheJobWent(job, report);
+          tcsetpgrp(pty.slave(), getpgrp());
+          if (Heard(fromTest) != 'f') return;
+          BringToFront(pty.slave(), job);
+          if (Heard(fromTest) == 't') kill(job, SIGTERM);
+          SayHowTheJobWent(job, report);
+        },
+        &session);
+    std::atomic<bool> done{false};
+    ASSERT_TRUE(pty.ReadUntil("< OK >", done));
+    pty.Type("\x1a");  // Ctrl-Z
+    ASSERT_EQ(Heard(session.report), SIGTSTP);
+    pid_t holder = HoldInAnotherProcess(pty.slave(), 30000000, false);
+    size_t stopped = pty.screen().size();
+    Say(session.fromTest, 'f');
+    ASSERT_TRUE(pty.ReadUntil("comes next", done, stopped)) << pty.screen();
+    pty.ReadFor(std::chrono::milliseconds(800));
+    std::string waiting = pty.screen().substr(stopped);
+    EXPECT_EQ(waiting.find("comes next"), waiting.rfind("comes next"))
+        << "said more than once: " << waiting;
+    EXPECT_EQ(waiting.find("< OK >"), std::string::npos) << waiting;
+    size_t waited = pty.screen().size();
+    Say(session.fromTest, row.then);
+    if (row.then == 'w') {
+      kill(holder, SIGKILL);  // the box in front is answered
+      EXPECT_TRUE(pty.ReadUntil("< OK >", done, waited)) << pty.screen();
+      pty.ReadFor(std::chrono::milliseconds(800));  // until it is armed
+      pty.Type("\r");
+    }
+    EXPECT_EQ(Heard(session.report), 'x');
+    EXPECT_EQ(Heard(session.report), row.ended);
+    EXPECT_TRUE(pty.ModesAsBefore());
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+  }
+}
+
+// A box that must wait says so on the terminal and has the box on screen
+// draw itself again over the line. Where that box is another user's, which
+// it may not signal, it says nothing rather than spoil a screen that is
+// not drawn again.
+TEST(TerminalLock, SaysItWaitsOnlyWhereTheBoxOnScreenCanDrawItselfAgain) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user needs root";
+  setenv("LC_ALL", "C.UTF-8", 1);
+  struct Row {
+    const char* name;
+    bool waiterIsAnotherUser;
+    bool says;
+  } const rows[] = {
+      {"the same user's box", false, true},
+      {"another user's box", true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Pty pty;
+    pid_t holder = HoldInAnotherProcess(pty.slave(), 30000000, false);
+    pid_t waiter = fork();
+    if (waiter == 0) {
+      // Unable to open the device, it holds it as a user reached through
+      // su does: on a standard stream.
+      if (row.waiterIsAnotherUser &&
+          (dup2(pty.slave(), 1) != 1 || setgroups(0, nullptr) != 0 ||
+           setgid(65534) != 0 || setuid(65534) != 0)) {
+        _exit(2);
+      }
+      TerminalLock lock(pty.slave());
+      _exit(lock.TryTake(true) ? 3 : 0);
+    }
+    int status = 0;
+    waitpid(waiter, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    pty.ReadFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(pty.screen().find("comes next") != std::string::npos, row.says)
+        << pty.screen();
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+  }
 }
 
 }  // namespace
