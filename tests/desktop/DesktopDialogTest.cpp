@@ -213,8 +213,8 @@ TEST_F(DesktopEndToEndTest, ModuleThatWillNotLoadIsNamedInOneLine) {
   EXPECT_EQ(
       Lines(said),
       Lines("pellory: the desktop box could not be loaded (" + module.string() +
-            ": invalid ELF header), and there is no "
-            "terminal; nothing was acknowledged\n"));
+            ": invalid ELF header), and neither /dev/tty nor standard input "
+            "and output are a terminal; nothing was acknowledged\n"));
 }
 
 TEST_F(DesktopEndToEndTest,
