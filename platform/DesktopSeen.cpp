@@ -45,9 +45,9 @@ bool SomeUncovered(const SightRect& r, const UpperWindow* above, int first,
   return false;
 }
 
-// Whether some of part (in the dialog's pixels) can be seen: on the screen,
-// inside the dialog's window and every window holding it, and under none of
-// the windows above.
+// Whether some of part (in the dialog's pixels) can be seen: on the screen
+// and on a monitor, inside the dialog's window and every window holding it,
+// and under none of the windows above.
 bool PartInView(const DesktopSightFacts& facts, const SightRect& part) {
   SightRect place = {facts.client.x + part.x * facts.scale,
                      facts.client.y + part.y * facts.scale,
@@ -56,7 +56,16 @@ bool PartInView(const DesktopSightFacts& facts, const SightRect& part) {
   for (int i = 0; i < facts.holderCount; ++i) {
     place = Intersect(place, facts.holders[i]);
   }
-  return SomeUncovered(place, facts.above, 0, facts.aboveCount);
+  if (facts.monitorCount <= 0) {
+    return SomeUncovered(place, facts.above, 0, facts.aboveCount);
+  }
+  for (int i = 0; i < facts.monitorCount; ++i) {
+    if (SomeUncovered(Intersect(place, facts.monitors[i]), facts.above, 0,
+                      facts.aboveCount)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool OnAnotherDesktop(const DesktopSightFacts& facts) {

@@ -111,6 +111,11 @@ struct DesktopSightFacts {
   bool viewable;
   SightRect client;
   SightRect screen;
+  // The monitors the screen is shown on (RandR, or Xinerama's heads), in
+  // the server's pixels: a part of the screen on none of them is on no
+  // display. None known: the whole screen is shown.
+  const SightRect* monitors;
+  int monitorCount;
   // The windows holding the dialog's window, up to its top-level frame
   // (a reparenting window manager's frame cuts it, shaded to its title bar);
   // found: the frame was found among the root's children.

@@ -119,6 +119,7 @@ struct Desktop {
   DesktopSightFacts facts = {};
   std::vector<SightRect> holders;
   std::vector<UpperWindow> above;
+  std::vector<SightRect> monitors;
 
   Desktop() {
     facts.mapped = facts.x11 = facts.viewable = facts.frameFound = true;
@@ -137,6 +138,8 @@ struct Desktop {
     facts.holderCount = static_cast<int>(holders.size());
     facts.above = above.data();
     facts.aboveCount = static_cast<int>(above.size());
+    facts.monitors = monitors.data();
+    facts.monitorCount = static_cast<int>(monitors.size());
     return DesktopSeen(facts);
   }
 };
@@ -282,6 +285,39 @@ TEST(DesktopSeen, SomeOfTheTextAndOfOkUnderNoWindowWithTheServerShowingIt) {
          d.Over({500, 420, 80, 60});
        },
        true},
+      {"on a monitor as wide as the screen",
+       [](Desktop& d) {
+         d.monitors.push_back({0, 0, 1024, 768});
+       },
+       true},
+      {"between two monitors, on neither",
+       [](Desktop& d) {
+         d.monitors.push_back({0, 0, 100, 768});
+         d.monitors.push_back({400, 0, 624, 768});
+       },
+       false},
+      {"OK on one monitor, the text on the other",
+       [](Desktop& d) {
+         d.monitors.push_back({0, 0, 250, 768});
+         d.monitors.push_back({300, 250, 724, 518});
+       },
+       true},
+      {"the text on a monitor, OK on none",
+       [](Desktop& d) {
+         d.monitors.push_back({0, 0, 1024, 250});
+       },
+       false},
+      {"one row of OK on a monitor",
+       [](Desktop& d) {
+         d.monitors.push_back({0, 0, 1024, 261});
+       },
+       true},
+      {"the uncovered part of OK off every monitor",
+       [](Desktop& d) {
+         d.monitors.push_back({0, 0, 340, 768});
+         d.Over({300, 260, 40, 30});  // OK's part on the monitor
+       },
+       false},
       {"at scale 2, a window over where OK would lie at scale 1",
        [](Desktop& d) {
          d.facts.scale = 2;

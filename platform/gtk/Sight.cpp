@@ -228,6 +228,21 @@ SightRect PlaceInDialog(const SightParts& parts, GtkWidget* part) {
           gtk_widget_get_allocated_height(part)};
 }
 
+// The monitors as GDK has them from the server (RandR, or Xinerama's
+// heads), in the server's pixels.
+std::vector<SightRect> Monitors(GdkDisplay* display) {
+  std::vector<SightRect> monitors;
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    int scale = gdk_monitor_get_scale_factor(monitor);
+    monitors.push_back({area.x * scale, area.y * scale, area.width * scale,
+                        area.height * scale});
+  }
+  return monitors;
+}
+
 // What the server says, in one place. Windows come and go meanwhile; one
 // destroyed between the listing and the look at it is no error of ours.
 bool SeenOnTheServer(GdkWindow* window, const SightParts& parts) {
@@ -253,6 +268,9 @@ bool SeenOnTheServer(GdkWindow* window, const SightParts& parts) {
     facts.frameFound = frame != 0;
     if (facts.frameFound) LearnWindowsAbove(display, root, frame, &above);
   }
+  std::vector<SightRect> monitors = Monitors(gdkDisplay);
+  facts.monitors = monitors.data();
+  facts.monitorCount = static_cast<int>(monitors.size());
   facts.holders = holders.data();
   facts.holderCount = static_cast<int>(holders.size());
   facts.above = above.data();
@@ -373,6 +391,8 @@ GdkFilterReturn OnServerEvent(GdkXEvent* native, GdkEvent*, gpointer) {
   return GDK_FILTER_CONTINUE;
 }
 
+void OnMonitorsChanged(GdkDisplay*, GdkMonitor*, gpointer) { watch.changed(); }
+
 #endif
 
 }  // namespace
@@ -413,6 +433,11 @@ void WatchSight(const SightParts& parts, void (*changed)()) {
     watch.shapeEvents = -1;
   }
   gdk_window_add_filter(nullptr, OnServerEvent, nullptr);
+  // Monitors come and go with the server's outputs; GDK follows RandR.
+  for (const char* signal : {"monitor-added", "monitor-removed"}) {
+    g_signal_connect(gdkDisplay, signal, G_CALLBACK(OnMonitorsChanged),
+                     nullptr);
+  }
   LookAtPowerLater();
 #else
   (void)parts;
