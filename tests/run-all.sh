@@ -131,8 +131,7 @@ passed
 # What only computes runs beside the suites, which mostly wait (for boxes
 # to arm, for key repeats, for Wine), at the lowest priority, so that it
 # takes only the time they leave: the sanitizer build, for the suite that
-# follows the host's, the checks (the ARM build among them) and the
-# analysis (static analysis, fuzzing). The
+# follows the host's, and the checks (the ARM build among them). The
 # suites must pass on a busy machine anyway. The reports follow the
 # suites'.
 sanitizer_build() {
@@ -167,13 +166,6 @@ checks() {
   fi
   passed
 
-}
-# The checks that need no build of the others', in a lane of their own: a
-# lane waits while lintian, qemu or a link runs on one core, and the other
-# takes that core meanwhile.
-analysis() {
-  set -euo pipefail
-  renice -n 19 -p "$BASHPID" >/dev/null
   stage "static analysis"
   tests/static-analysis.sh
   passed
@@ -212,13 +204,10 @@ set -m # each in a process group of its own, to be ended as one
 build_pid=$!
 (checks) >"$checks_log" 2>&1 &
 checks_pid=$!
-analysis_log=$(mktemp)
-(analysis) >"$analysis_log" 2>&1 &
-analysis_pid=$!
 set +m
 # A failing suite ends this script; what runs beside it ends with it.
-trap 'kill -- -"$build_pid" -"$checks_pid" -"$analysis_pid" 2>/dev/null || true
-  rm -f "$build_log" "$checks_log" "$analysis_log"' EXIT
+trap 'kill -- -"$build_pid" -"$checks_pid" 2>/dev/null || true
+  rm -f "$build_log" "$checks_log"' EXIT
 
 # The report of what ran beside, once it has ended; fails the run if it did.
 report() {
@@ -242,6 +231,5 @@ ctest --preset asan
 passed
 
 report "$checks_pid" "$checks_log"
-report "$analysis_pid" "$analysis_log"
 echo
 echo "stages: $stages passed, 0 failed"
