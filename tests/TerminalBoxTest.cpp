@@ -455,6 +455,8 @@ TEST(TerminalOnPty, BackFromAStopItWaitsForTheTurnSayingSoOnce) {
     ASSERT_TRUE(pty.ReadUntil("< OK >", done));
     pty.Type("\x1a");  // Ctrl-Z
     ASSERT_EQ(Heard(session.report), SIGTSTP);
+    // All it wrote before it stopped: a drawing may have crossed the key.
+    pty.ReadFor(std::chrono::milliseconds(200));
     pid_t holder = HoldInAnotherProcess(pty.slave(), 30000000, false);
     size_t stopped = pty.screen().size();
     Say(session.fromTest, 'f');
