@@ -8,12 +8,14 @@ namespace {
 
 // What the user's presses left before the message came.
 enum Before {
-  kNothingTaken,   // seen and armed, no press taken
-  kLicensed,       // a press taken, its handling under way
-  kTakenAndDone,   // a press taken, its handling over (Alt+F4's SC_CLOSE
-                   // comes as a later message)
-  kTakenThenAway,  // a press taken, then the box out of sight and back
-  kHeldKey,        // a held key's repeat, dropped
+  kNothingTaken,       // seen and armed, no press taken
+  kLicensed,           // a press taken, its handling under way
+  kTakenAndDone,       // a press taken, its handling over (Alt+F4's SC_CLOSE
+                       // comes as a later message)
+  kTakenThenAway,      // a press taken, then the box out of sight and back
+  kReleasedAfterAway,  // the same, then the press's release (Space, a
+                       // click on OK: the button acts at the release)
+  kHeldKey,            // a held key's repeat, dropped
 };
 
 TEST(BoxEnding, EachEndingByWhoSentItAndWhatTheUserLicensed) {
@@ -56,6 +58,9 @@ TEST(BoxEnding, EachEndingByWhoSentItAndWhatTheUserLicensed) {
        kSystemClose, kSentByAnotherThread, kUsers, false, kEndClosed},
       {"Close on a window menu another program opened", kTakenAndDone,
        kSystemClose, kQueued, kNobodys, false, kRefuse},
+      {"Space taken, the box away and back before its release: OK's command",
+       kReleasedAfterAway, kButtonCommand, kOwnThread, kAnyones, false,
+       kRefuse},
       {"F4 held down while another program posts SC_CLOSE", kHeldKey,
        kSystemClose, kQueued, kAnyones, false, kEndClosed},
   };
@@ -71,14 +76,16 @@ TEST(BoxEnding, EachEndingByWhoSentItAndWhatTheUserLicensed) {
       case kLicensed:
       case kTakenAndDone:
       case kTakenThenAway:
+      case kReleasedAfterAway:
         ASSERT_EQ(gate.Press(armed, kKeyPress, kFromPerson, false),
                   kTakeAsAnswer);
         now = armed + 10;
         if (row.before != kLicensed) gate.EndLicence();
-        if (row.before == kTakenThenAway) {
+        if (row.before == kTakenThenAway || row.before == kReleasedAfterAway) {
           gate.Seen(false, armed + 5);
           gate.Seen(true, armed + 6);
         }
+        if (row.before == kReleasedAfterAway) gate.ResumeLicence();
         break;
       case kHeldKey:
         gate.Press(armed, kKeyPress, kFromPerson, true);
