@@ -162,9 +162,19 @@ class ScopedEnvironment {
 // lives: somewhere else for the focus and the keys to go.
 class OtherWindow {
  public:
-  OtherWindow(const std::string& geometry, const std::string& text)
-      : pid_(Spawn({"xmessage", "-geometry", geometry, text})),
-        window_(FindWindow("xmessage", kHelperWindowSeconds, true)) {}
+  // In one full run on a loaded machine the helper's window never showed
+  // within a minute, the window manager just started; a second helper is
+  // started in its place rather than lose the case to the helper.
+  OtherWindow(const std::string& geometry, const std::string& text) {
+    for (int attempt = 0; attempt < 2 && window_.empty(); ++attempt) {
+      if (attempt > 0) {
+        kill(pid_, SIGTERM);
+        WaitWithTimeout(pid_, 10);
+      }
+      pid_ = Spawn({"xmessage", "-geometry", geometry, text});
+      window_ = FindWindow("xmessage", kHelperWindowSeconds / 2, true);
+    }
+  }
   ~OtherWindow() {
     kill(pid_, SIGTERM);
     WaitWithTimeout(pid_, 10);
@@ -173,7 +183,7 @@ class OtherWindow {
   const std::string& window() const { return window_; }
 
  private:
-  pid_t pid_;
+  pid_t pid_ = -1;
   std::string window_;
 };
 
