@@ -76,7 +76,7 @@ bool OnAnotherDesktop(const DesktopSightFacts& facts) {
 }  // namespace
 
 bool DesktopSeen(const DesktopSightFacts& facts) {
-  if (!facts.mapped) return false;
+  if (!facts.mapped || !facts.drawn) return false;
   if (!facts.x11) return true;
   return !facts.saverOn && !facts.poweredDown && !facts.hidden &&
          !facts.shaded && !OnAnotherDesktop(facts) && facts.viewable &&

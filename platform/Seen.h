@@ -90,6 +90,11 @@ struct UpperWindow {
 struct DesktopSightFacts {
   // GTK has its window mapped and not minimised.
   bool mapped;
+  // GTK has painted the dialog once and the display server has taken the
+  // painting (a round trip after it). Until then the window may show none
+  // of it: over a slow link it is mapped and focused seconds before its
+  // inside arrives.
+  bool drawn;
   // The display server is X11, and the rest below is known. Where it is not
   // (Wayland), the server tells none of it, and mapped alone decides.
   bool x11;

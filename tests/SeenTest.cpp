@@ -122,7 +122,8 @@ struct Desktop {
   std::vector<SightRect> monitors;
 
   Desktop() {
-    facts.mapped = facts.x11 = facts.viewable = facts.frameFound = true;
+    facts.mapped = facts.drawn = facts.x11 = facts.viewable = facts.frameFound =
+        true;
     facts.client = {100, 100, 300, 200};
     facts.screen = {0, 0, 1024, 768};
     facts.text = {10, 10, 280, 100};
@@ -154,6 +155,14 @@ TEST(DesktopSeen, SomeOfTheTextAndOfOkUnderNoWindowWithTheServerShowingIt) {
   } const rows[] = {
       {"in plain view", [](Desktop&) {}, true},
       {"not mapped by GTK", [](Desktop& d) { d.facts.mapped = false; }, false},
+      {"mapped, its first painting not yet on the server",
+       [](Desktop& d) { d.facts.drawn = false; }, false},
+      {"Wayland, its first painting not yet on the compositor",
+       [](Desktop& d) {
+         d.facts.x11 = false;
+         d.facts.drawn = false;
+       },
+       false},
       {"Wayland: mapped is all it tells",
        [](Desktop& d) {
          d.facts.x11 = false;

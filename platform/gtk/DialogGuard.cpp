@@ -382,6 +382,7 @@ void GuardAnswers(GtkDialog* dialog, GtkWidget* text, GtkWidget* ok) {
   g_signal_connect(dialog, "delete-event", G_CALLBACK(OnDelete), nullptr);
   gdk_event_handler_set(OnEvent, nullptr, nullptr);
   WatchDeviceInput(GTK_WIDGET(dialog));
+  WatchFirstPainting(GTK_WIDGET(dialog), LookSoon);
 }
 
 bool ClosedByAnotherProgram() { return guard.closedByAnotherProgram; }

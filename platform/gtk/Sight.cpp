@@ -16,6 +16,28 @@
 
 namespace {
 
+// The dialog's first painting, once the display server has taken it.
+bool g_drawn = false;
+void (*g_drawnChanged)() = nullptr;
+
+// After the frame GTK first painted the dialog in: one round trip, so that
+// the server has taken the painting before the dialog counts as drawn (over
+// a slow link that can be seconds after the window was mapped).
+gboolean AfterFirstPainting(gpointer) {
+  gdk_display_sync(gdk_display_get_default());
+  g_drawn = true;
+  g_drawnChanged();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean OnFirstDraw(GtkWidget* dialog, cairo_t*, gpointer) {
+  g_signal_handlers_disconnect_by_func(
+      dialog, reinterpret_cast<gpointer>(OnFirstDraw), nullptr);
+  // Below the frame clock's priority: the frame is finished and sent first.
+  g_idle_add(AfterFirstPainting, nullptr);
+  return FALSE;
+}
+
 bool MappedByGtk(GtkWidget* dialog) {
   GdkWindow* window = gtk_widget_get_window(dialog);
   return window != nullptr && gtk_widget_get_mapped(dialog) &&
@@ -254,6 +276,7 @@ bool SeenOnTheServer(GdkWindow* window, const SightParts& parts) {
   gdk_x11_display_error_trap_push(gdkDisplay);
   DesktopSightFacts facts = {};
   facts.mapped = facts.x11 = true;
+  facts.drawn = g_drawn;
   facts.saverOn = SaverOn(display, root);
   facts.poweredDown = PoweredDown(display);
   LearnWindowManagersState(display, root, client, &facts);
@@ -406,7 +429,13 @@ bool IsSeen(const SightParts& parts) {
   // The server tells nothing more (Wayland): mapped is all there is.
   DesktopSightFacts facts = {};
   facts.mapped = true;
+  facts.drawn = g_drawn;
   return DesktopSeen(facts);
+}
+
+void WatchFirstPainting(GtkWidget* dialog, void (*changed)()) {
+  g_drawnChanged = changed;
+  g_signal_connect_after(dialog, "draw", G_CALLBACK(OnFirstDraw), nullptr);
 }
 
 void WatchSight(const SightParts& parts, void (*changed)()) {

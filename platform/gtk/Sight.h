@@ -25,6 +25,11 @@ struct SightParts {
 // server's events.
 bool IsSeen(const SightParts& parts);
 
+// Notes when GTK has first painted dialog and the display server has taken
+// the painting, which IsSeen waits for, and calls changed then. Call before
+// the dialog is shown.
+void WatchFirstPainting(GtkWidget* dialog, void (*changed)());
+
 // Calls changed from the main loop whenever the server tells of something
 // that may change IsSeen: windows mapped, moved,
 // restacked or reshaped, the window manager's state, the workspace, the
