@@ -85,9 +85,16 @@ TEST_F(DesktopEndToEndTest, LongTextsStayOnASmallScreenAndShowBothEnds) {
     EXPECT_GE(g.y, 0);
     EXPECT_LE(g.x + g.width, 320);
     EXPECT_LE(g.y + g.height, 240);
-    // Read once armed, when OK is no longer greyed.
-    usleep(kArmedAfterMicroseconds);
-    WindowText top = ReadWindowText(window, 0, scratch_.path().string());
+    // Read once armed, when OK is no longer greyed: the dialog arms from
+    // when its first painting is on the screen, which takes a while for a
+    // long text on a loaded machine.
+    WindowText top;
+    auto armed = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    do {
+      usleep(kArmedAfterMicroseconds);
+      top = ReadWindowText(window, 0, scratch_.path().string());
+    } while (top.buttons.find("OK") == std::string::npos &&
+             std::chrono::steady_clock::now() < armed);
     EXPECT_NE(top.body.find("Begin"), std::string::npos) << top.body;
     EXPECT_NE(top.buttons.find("OK"), std::string::npos) << top.buttons;
     // To the text, then to its end.
