@@ -7,8 +7,10 @@ add_compile_options(-Os -fno-exceptions -fno-rtti
 # x86-64 each such section is aligned to 16 bytes, which costs more than
 # that saves. Zero-initialised data stays in .bss either way (no data
 # sections, which would put it in .data).
+# On 32-bit x86, Windows keeps the stack aligned to 4 bytes only, and
+# nothing here needs more: no code to align it to 16 on the way in.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  add_compile_options(-ffunction-sections)
+  add_compile_options(-ffunction-sections -mpreferred-stack-boundary=2)
 endif()
 # msvcrt's own stdio, not MinGW's larger replacement.
 add_compile_definitions(__USE_MINGW_ANSI_STDIO=0)

@@ -2,6 +2,8 @@
 // it, against what the user's presses have licensed.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "BoxEnding.h"
 
 namespace {
@@ -94,6 +96,115 @@ TEST(BoxEnding, EachEndingByWhoSentItAndWhatTheUserLicensed) {
     EXPECT_EQ(JudgeEnding(row.ending, row.origin, row.next,
                           row.accessibilityPress, &gate, now),
               row.verdict);
+  }
+}
+
+// The window menu the person opened (Alt+Space, taken at 3000): what each
+// input does, in order, and whose the Close it may post is once it ends.
+TEST(BoxEnding, OnlyThePersonsOwnInputPicksFromTheWindowMenu) {
+  const long kC = 0x2E0001;      // the lParam of C's key, and of its 'c'
+  const long kDown = 0x500001;   // the Down arrow's
+  const long kEnter = 0x1C0001;  // Enter's, and of its '\r'
+  struct Step {
+    MenuInput input;
+    bool posted;
+    long data;  // a key's lParam
+    unsigned long at;
+    bool reaches;  // the menu may act on it
+  };
+  struct Row {
+    const char* name;
+    std::vector<Step> steps;
+    NextClose close;
+  } const rows[] = {
+      {"another program posts 'c'",
+       {{kMenuCharacter, true, 1, 3600, false}},
+       kNobodys},
+      {"another program posts C's key down and up, and the 'c' made of it",
+       {{kMenuKey, true, kC, 3600, true},
+        {kMenuCharacter, true, kC, 3600, true},
+        {kMenuOtherInput, true, kC, 3600, true}},
+       kNobodys},
+      {"another program posts Enter (as the system does to drop the menu "
+       "open), and the '\\r' made of it",
+       {{kMenuEnter, true, 0, 3600, true},
+        {kMenuCharacter, true, 0, 3600, true}},
+       kNobodys},
+      {"the person's Enter, then another program's",
+       {{kMenuEnter, false, kEnter, 3600, true},
+        {kMenuEnter, true, kEnter, 3610, true}},
+       kNobodys},
+      {"another program posts C's key, then 'c' of its own after the "
+       "person's Down arrow",
+       {{kMenuKey, true, kC, 3600, true},
+        {kMenuKey, false, kDown, 3610, true},
+        {kMenuCharacter, true, kC, 3620, false}},
+       kNobodys},
+      {"another program posts a click on Close",
+       {{kMenuButton, true, 0, 3600, true},
+        {kMenuButtonUp, true, 0, 3600, false}},
+       kNobodys},
+      {"another program posts the button's release as the person holds it",
+       {{kMenuButton, false, 0, 3600, true},
+        {kMenuButtonUp, true, 0, 3610, false}},
+       kNobodys},
+      {"another program posts 'c' after the person's Down arrow",
+       {{kMenuKey, false, kDown, 3600, true},
+        {kMenuCharacter, true, kC, 3610, false}},
+       kNobodys},
+      {"the person's C: its key, then its 'c'",
+       {{kMenuKey, false, kC, 3600, true},
+        {kMenuCharacter, true, kC, 3600, true}},
+       kUsers},
+      {"the person's Down arrow, then Enter",
+       {{kMenuKey, false, kDown, 3600, true},
+        {kMenuEnter, false, kEnter, 4200, true},
+        {kMenuCharacter, true, kEnter, 4200, true}},
+       kUsers},
+      {"the person's click on Close",
+       {{kMenuButton, false, 0, 3600, true},
+        {kMenuButtonUp, false, 0, 3700, true}},
+       kUsers},
+      {"the person's C too soon after Alt+Space, then at a human pace",
+       {{kMenuKey, false, kC, 3200, true},
+        {kMenuCharacter, true, kC, 3200, false},
+        {kMenuKey, false, kC, 3800, true},
+        {kMenuCharacter, true, kC, 3800, true}},
+       kUsers},
+      {"Enter too soon after the arrow before it",
+       {{kMenuKey, false, kDown, 3600, true},
+        {kMenuEnter, false, kEnter, 3700, false},
+        {kMenuCharacter, true, kEnter, 3700, false}},
+       kNobodys},
+      {"a held C's repeat",
+       {{kMenuKey, false, kC | 0x40000000, 3600, true},
+        {kMenuCharacter, true, kC | 0x40000000, 3600, false}},
+       kNobodys},
+      {"a button let go whose press came before the menu",
+       {{kMenuButtonUp, false, 0, 3600, false}},
+       kNobodys},
+      {"the person's C, then Escape: the menu closed, nothing picked",
+       {{kMenuKey, false, kC, 3600, true},
+        {kMenuKey, false, 0x10001, 4200, true}},
+       kNobodys},
+      {"the person's key let go, their Alt",
+       {{kMenuOtherInput, false, 0, 3600, true}},
+       kNobodys},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AnswerGate gate;
+    gate.Seen(true, 1000);
+    ASSERT_EQ(gate.Press(3000, kKeyPress, kFromPerson, false), kTakeAsAnswer);
+    MenuPicks menu;
+    menu.Opened();
+    for (size_t i = 0; i < row.steps.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Step& step = row.steps[i];
+      EXPECT_EQ(menu.Allow(step.input, step.posted, step.data, step.at, &gate),
+                step.reaches);
+    }
+    EXPECT_EQ(menu.Closed(), row.close);
   }
 }
 

@@ -47,4 +47,55 @@ EndingVerdict JudgeEnding(Ending ending, MessageOrigin origin, NextClose next,
                           bool accessibilityPress, AnswerGate* gate,
                           unsigned long now);
 
+// Input the window menu's own loop is about to act on: the menu acts on a
+// message before the box's thread takes it from its queue.
+enum MenuInput {
+  kMenuNoInput,     // no key, character or mouse message
+  kMenuOtherInput,  // a key or button let go, a modifier, the mouse moved
+  kMenuKey,         // a key going down that picks no item: arrows, Escape,
+                    // a letter's key (its character picks)
+  kMenuEnter,       // Enter going down: picks the highlighted item
+  kMenuButton,      // a mouse button going down: highlights an item
+  kMenuCharacter,   // a character: picks the item it is the mnemonic of
+                    // (Enter's, Space's: the highlighted one)
+  kMenuButtonUp     // a mouse button let go: picks the item under it
+};
+
+// Who picks from the window menu, whoever opened it. Keys another program
+// posts reach the menu (the system itself posts the Enter that drops the
+// window menu open), and so do the characters made of them, but what they
+// pick is nobody's; characters and button releases posted on their own
+// never reach it. The person's presses are judged by the gate as any press
+// is: Enter picks only when taken, and the character or button release that
+// picks an item only after a press of the person's taken just before it,
+// the key the character was made of, the button let go.
+class MenuPicks {
+ public:
+  // A menu's loop begins: nothing picked yet. Called first; the box's
+  // state is zeroed, not constructed, to keep the program small.
+  void Opened() {
+    picked_ = false;
+    press_ = kNoPress;
+  }
+
+  // Whether the menu may act on input at time when. posted: it came
+  // through the thread's queue from a program (for a character, always so:
+  // TranslateMessage posts it); data: the message's lParam, for a key its
+  // repeat bit (30: a held key's) and what the character TranslateMessage
+  // makes of the key shares.
+  bool Allow(MenuInput input, bool posted, long data, unsigned long when,
+             AnswerGate* gate);
+
+  // Whose is the SC_CLOSE the menu may have posted, once its loop ended:
+  // the user's when the person's input picked it, nobody's else.
+  NextClose Closed() const { return picked_ ? kUsers : kNobodys; }
+
+ private:
+  // The key or button press just before, and its lParam.
+  enum Press { kNoPress, kKeyTaken, kKeyPosted, kButtonTaken };
+  bool picked_;
+  Press press_;
+  long data_;
+};
+
 #endif

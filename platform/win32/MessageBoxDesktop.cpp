@@ -60,7 +60,8 @@ struct BoxWatch {
   // Whose is the SC_CLOSE the message taken next may be, which Alt+F4 and
   // a window menu's Close post.
   NextClose nextClose;
-  bool menuOpenedByUser;
+  // Who picks from the window menu while it is open.
+  MenuPicks menu;
   // The window menu, or a move or size the system carries out, is running
   // its own loop: the keys and clicks in it are the loop's.
   bool inSystemLoop;
@@ -233,15 +234,12 @@ LRESULT CALLBACK BoxProcedure(HWND window, UINT message, WPARAM wParam,
     // NOLINTEND(performance-no-int-to-ptr)
   }
   if (message == WM_ENTERMENULOOP) {
-    // A menu another program opened is not the user's, whatever is
-    // chosen from it.
     watch.inSystemLoop = true;
-    watch.menuOpenedByUser =
-        watch.gate.Licensed() && OriginOfSent() == kOwnThread;
+    watch.menu.Opened();
   }
   if (message == WM_EXITMENULOOP) {
     watch.inSystemLoop = false;
-    watch.nextClose = watch.menuOpenedByUser ? kUsers : kNobodys;
+    watch.nextClose = watch.menu.Closed();
   }
   if (message == WM_ENTERSIZEMOVE || message == WM_EXITSIZEMOVE) {
     watch.inSystemLoop = message == WM_ENTERSIZEMOVE;
@@ -385,6 +383,48 @@ LRESULT CALLBACK OnQueuedMessage(int code, WPARAM removed, LPARAM data) {
   return CallNextHookEx(NULL, code, removed, data);
 }
 
+// What a key, character or mouse message means to the window menu, which
+// tracks the mouse with client messages only.
+MenuInput MenuInputOf(const MSG& message) {
+  UINT kind = message.message;
+  WPARAM key = message.wParam;
+  if (kind == WM_CHAR || kind == WM_SYSCHAR) return kMenuCharacter;
+  if (kind == WM_KEYDOWN || kind == WM_SYSKEYDOWN) {
+    if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU)
+      return kMenuOtherInput;
+    return key == VK_RETURN ? kMenuEnter : kMenuKey;
+  }
+  // Down, up and double click, in the same order for each button.
+  if (kind >= WM_LBUTTONDOWN && kind <= WM_MBUTTONDBLCLK)
+    return (kind - WM_LBUTTONDOWN) % 3 == 1 ? kMenuButtonUp : kMenuButton;
+  bool input = (kind >= WM_KEYFIRST && kind <= WM_KEYLAST) ||
+               (kind >= WM_MOUSEFIRST && kind <= WM_MOUSELAST);
+  return input ? kMenuOtherInput : kMenuNoInput;
+}
+
+// Every message the window menu's own loop is about to act on: it acts on
+// one before the thread takes it from its queue, before the thread's key
+// state says whether it is real. The thread's queue gives what was posted
+// before input from a device, so the message is posted when the posted
+// part of the queue holds one of its kind.
+LRESULT CALLBACK OnMenuMessage(int code, WPARAM wParam, LPARAM data) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the message's address
+  const MSG* message = reinterpret_cast<MSG*>(data);
+  BoxWatch& watch = *g_watch;
+  if (code == MSGF_MENU) {
+    MSG posted;
+    bool isPosted =
+        PeekMessageW(&posted, NULL, message->message, message->message,
+                     PM_NOREMOVE | PM_QS_POSTMESSAGE) != FALSE;
+    if (!watch.menu.Allow(MenuInputOf(*message), isPosted,
+                          static_cast<long>(message->lParam), message->time,
+                          &watch.gate)) {
+      return TRUE;  // the menu drops it
+    }
+  }
+  return CallNextHookEx(NULL, code, wParam, data);
+}
+
 // The box's window as it is made: taken over before it handles anything.
 LRESULT CALLBACK OnWindowEvent(int code, WPARAM window, LPARAM data) {
   BoxWatch& watch = *g_watch;
@@ -412,7 +452,8 @@ bool PlatformMessageBox(const WideChar* text, const WideChar* caption) {
   DWORD thread = GetCurrentThreadId();
   HHOOK hooks[] = {
       SetWindowsHookExW(WH_GETMESSAGE, OnQueuedMessage, NULL, thread),
-      SetWindowsHookExW(WH_CBT, OnWindowEvent, NULL, thread)};
+      SetWindowsHookExW(WH_CBT, OnWindowEvent, NULL, thread),
+      SetWindowsHookExW(WH_MSGFILTER, OnMenuMessage, NULL, thread)};
   // A button's id means the box was closed; 0 means no box was shown.
   int answer = MessageBoxW(NULL, text, caption, MB_OK);
   for (unsigned i = 0; i < sizeof hooks / sizeof hooks[0]; ++i) {

@@ -17,7 +17,10 @@
 //   post-alt-f4            post Alt+F4's key messages to the box
 //   menu-keymenu, menu-syschar, menu-popup   open the box's window menu
 //                          (a posted SC_KEYMENU, Alt+Space's WM_SYSCHAR, or
-//                          WM_POPUPSYSTEMMENU) and post 'c' to choose Close
+//                          WM_POPUPSYSTEMMENU), post 'c' to choose Close,
+//                          and cancel the menu if it is still open
+//   post-char-c, post-key-c   post 'c' (Close's mnemonic in the window
+//                          menu), or C's key down and up, to the box
 //   invoke                 send BM_CLICK to OK, as UI Automation's Invoke
 //   invoke-at-once         the same, the moment the box is on screen
 //   watch-arming           from the moment the box is on screen: OK is
@@ -238,6 +241,13 @@ int Act(HWND box, const wchar_t* action) {
     }
     Sleep(300);
     done = done && PostMessageW(box, WM_CHAR, 'c', 1);
+    Sleep(300);
+    // What the system sends a window whose menu must end.
+    if (IsWindow(box)) Send(box, WM_CANCELMODE, 0, 0);
+  } else if (Is(action, L"post-char-c")) {
+    done = PostMessageW(box, WM_CHAR, 'c', 0x2E0001);
+  } else if (Is(action, L"post-key-c")) {
+    done = PostKey(box, WM_KEYDOWN, WM_KEYUP, 'C', 0x2E0000);
   } else if (Is(action, L"invoke")) {
     done = Send(ok, BM_CLICK, 0, 0);
   } else if (Is(action, L"invoke-at-once")) {

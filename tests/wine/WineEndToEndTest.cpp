@@ -304,7 +304,7 @@ std::u16string Utf16(const std::string& ascii) {
 
 TEST(WindowsProgram, IsSmallAndImportsOnlySystemLibraries) {
   fs::path program = kWindowsBuild / "pellory.exe";
-  EXPECT_LE(fs::file_size(program), 9216u);
+  EXPECT_LE(fs::file_size(program), 9728u);
   CommandResult dump =
       RunCommand({"x86_64-w64-mingw32-objdump", "-p", program});
   ASSERT_EQ(dump.exitCode, 0);
@@ -627,6 +627,32 @@ TEST_F(WineEndToEndTest, HarmlessKeysDoNotMakeALaterCloseTheUsers) {
     });
     EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
+  }
+}
+
+// The window menu the person opened, worked by another program (Close's
+// mnemonic posted as a character or as C's key) picks nothing: the box
+// stays up with its menu open, and the person's own C then answers it.
+TEST_F(WineEndToEndTest, OnlyThePersonPicksCloseFromTheWindowMenu) {
+  for (const char* action : {"post-char-c", "post-key-c"}) {
+    SCOPED_TRACE(action);
+    std::ofstream(returnFile(), std::ios::binary) << kEarlier;
+    int exitCode = RunActing([&](const std::string& window, pid_t pid) {
+      WaitArmed();
+      Key(window, "alt+space");
+      usleep(600000);
+      EXPECT_EQ(Closer(action), 0);
+      int ended = kNotEnded;
+      if (EndedWithin(pid, 1, &ended)) {
+        ADD_FAILURE() << "the posted pick ended it with " << ended;
+        return ended;
+      }
+      EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
+      RunCommand({"xdotool", "key", "c"}, 10);
+      return kNotEnded;
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
   }
 }
 
