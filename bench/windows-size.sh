@@ -4,7 +4,7 @@
 set -euo pipefail
 [ $# -gt 0 ] || set -- build/windows/pellory.exe
 for program in "$@"; do
-  printf '%s: %d bytes (limit 9728)\n' "$program" "$(stat -c %s "$program")"
+  printf '%s: %d bytes (limit 10240)\n' "$program" "$(stat -c %s "$program")"
   printf '  imports:'
   x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/.*DLL Name: //p' | tr '\n' ' '
   echo

@@ -53,24 +53,34 @@ struct SightRect {
 };
 
 // Whether some of a part of the Windows box (its text or OK, from left,
-// top to right, bottom) is in view: at one of eight points spread over
-// what of it lies on screen, in two rows of four at a quarter and three
-// quarters of its height, the window a click would reach is the box's own,
-// as boxAt(x, y, context) tells. A part off the screen is out of view; a
-// long text's control can be far wider than the screen, so only its part
-// on screen is sampled. Defined here, so that it costs the Windows program
-// no call of its own.
+// top to right, bottom) is in view: at one of eight points spread over what
+// of it lies on screen, one in each of eight cells (two rows of four), the
+// window a click would reach is the box's own, as boxAt(x, y, context)
+// tells. Where in its cell each point lies follows from seed: each box
+// picks its own, so that no other program can know the points (a cover
+// with holes at points it knew was taken for no cover). A part with fewer
+// than minHeight of its rows on screen (less than a line of text) is out of
+// view: a few pixel rows of a text show no letter; a part lower than that
+// needs all of its rows. A long text's control can be far wider than the
+// screen, so only its part on screen is sampled. Defined here, so that it
+// costs the Windows program no call of its own.
 typedef bool (*BoxAtPoint)(int x, int y, void* context);
-inline bool PartInView(int left, int top, int right, int bottom,
-                       SightRect screen, BoxAtPoint boxAt, void* context) {
+inline bool PartInView(int left, int top, int right, int bottom, int minHeight,
+                       unsigned long seed, SightRect screen, BoxAtPoint boxAt,
+                       void* context) {
+  if (minHeight > bottom - top) minHeight = bottom - top;
   if (left < screen.x) left = screen.x;
   if (top < screen.y) top = screen.y;
   if (right > screen.x + screen.width) right = screen.x + screen.width;
   if (bottom > screen.y + screen.height) bottom = screen.y + screen.height;
-  if (right <= left || bottom <= top) return false;
-  for (int i = 1; i < 16; i += 2) {
-    if (boxAt(left + (right - left) * (i % 8) / 8,
-              top + (bottom - top) * (i / 8 * 2 + 1) / 4, context)) {
+  if (right <= left || bottom <= top || bottom - top < minHeight) return false;
+  for (int i = 0; i < 8; ++i) {
+    seed = seed * 1103515245UL + 12345UL;
+    int across = static_cast<int>((seed >> 16) & 15);
+    int down = static_cast<int>((seed >> 24) & 15);
+    if (boxAt(left + (right - left) * ((i % 4) * 32 + across * 2 + 1) / 128,
+              top + (bottom - top) * ((i / 4) * 32 + down * 2 + 1) / 64,
+              context)) {
       return true;
     }
   }

@@ -67,49 +67,143 @@ struct Covers {
   }
 };
 
+// The points an earlier build sampled, the same for every box: over the
+// part from left, top to right, bottom, in two rows of four.
+std::vector<SightRect> HolesAtFixedPoints(const SightRect& part) {
+  std::vector<SightRect> holes;
+  for (int i = 1; i < 16; i += 2) {
+    holes.push_back({part.x + part.width * (i % 8) / 8 - 1,
+                     part.y + part.height * (i / 8 * 2 + 1) / 4 - 1, 3, 3});
+  }
+  return holes;
+}
+
+// Covers the screen but for holes.
+struct CoverWithHoles {
+  std::vector<SightRect> holes;
+  static bool BoxAt(int x, int y, void* context) {
+    for (const SightRect& hole : static_cast<CoverWithHoles*>(context)->holes) {
+      if (x >= hole.x && x < hole.x + hole.width && y >= hole.y &&
+          y < hole.y + hole.height) {
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+// Each row holds whatever the box's own seed for its points.
+const unsigned long kSeeds[] = {0, 1, 12345, 0x9E3779B9UL, 0xFFFFFFFFUL};
+
 TEST(WindowsSeen, SomeOfAPartInViewWhereItLiesOnTheScreen) {
   const SightRect screen = {0, 0, 1024, 768};
   const SightRect ok = {500, 400, 80, 30};
   struct Row {
     const char* name;
     SightRect part;
+    int minHeight;
     std::vector<SightRect> over;
     bool inView;
   } const rows[] = {
-      {"nothing over it", ok, {}, true},
-      {"all of it covered", ok, {{490, 390, 100, 50}}, false},
+      {"nothing over it", ok, 15, {}, true},
+      {"all of it covered", ok, 15, {{490, 390, 100, 50}}, false},
       {"the upper half covered, the lower in view",
        ok,
+       15,
        {{490, 390, 100, 25}},
        true},
       {"the lower half covered, the upper in view",
        ok,
+       15,
        {{490, 415, 100, 30}},
        true},
-      {"the left half covered", ok, {{490, 390, 50, 50}}, true},
-      {"the right half covered", ok, {{540, 390, 50, 50}}, true},
+      {"the left half covered", ok, 15, {{490, 390, 50, 50}}, true},
+      {"the right half covered", ok, 15, {{540, 390, 50, 50}}, true},
       {"half off the left edge, the half on screen covered",
        {-40, 400, 80, 30},
+       15,
        {{0, 390, 50, 50}},
        false},
       {"half off the bottom, the half on screen covered",
        {500, 753, 80, 30},
+       15,
        {{490, 740, 100, 28}},
        false},
       {"a text far wider than the screen, covered but at its right end",
        {-2000, 100, 5000, 30},
-       {{0, 90, 880, 50}},
+       13,
+       {{0, 90, 760, 50}},
        true},
-      {"wholly off the screen", {1100, 400, 80, 30}, {}, false},
-      {"no size", {500, 400, 0, 0}, {}, false},
+      {"wholly off the screen", {1100, 400, 80, 30}, 0, {}, false},
+      {"no size", {500, 400, 0, 0}, 0, {}, false},
+      {"a text off the top of the screen but for 3 of its rows",
+       {300, -97, 400, 100},
+       13,
+       {},
+       false},
+      {"a text off the top but for a line of it",
+       {300, -87, 400, 100},
+       13,
+       {},
+       true},
+      {"a text of one short line, lower than a line is, on screen",
+       {300, 200, 40, 10},
+       13,
+       {},
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Covers covers = {row.over};
     const SightRect& part = row.part;
-    EXPECT_EQ(PartInView(part.x, part.y, part.x + part.width,
-                         part.y + part.height, screen, Covers::BoxAt, &covers),
-              row.inView);
+    for (unsigned long seed : kSeeds) {
+      SCOPED_TRACE(seed);
+      EXPECT_EQ(
+          PartInView(part.x, part.y, part.x + part.width, part.y + part.height,
+                     row.minHeight, seed, screen, Covers::BoxAt, &covers),
+          row.inView);
+    }
+  }
+}
+
+// A cover over the whole screen with holes where an earlier build sampled
+// the text and OK shows 16 dots and no letter; the points each box picks
+// are not there.
+TEST(WindowsSeen, HolesWhereAnotherProgramExpectsThePointsShowNothing) {
+  const SightRect screen = {0, 0, 1024, 768};
+  const SightRect text = {420, 330, 184, 26};
+  const SightRect ok = {472, 372, 80, 28};
+  for (const SightRect& part : {text, ok}) {
+    CoverWithHoles cover = {HolesAtFixedPoints(part)};
+    for (unsigned long seed : kSeeds) {
+      SCOPED_TRACE(seed);
+      EXPECT_FALSE(PartInView(part.x, part.y, part.x + part.width,
+                              part.y + part.height, 0, seed, screen,
+                              CoverWithHoles::BoxAt, &cover));
+    }
+  }
+}
+
+// Boxes that start at different times sample different points.
+TEST(WindowsSeen, EachSeedSamplesPointsOfItsOwn) {
+  struct Recorder {
+    std::vector<std::pair<int, int>> points;
+    static bool BoxAt(int x, int y, void* context) {
+      static_cast<Recorder*>(context)->points.push_back({x, y});
+      return false;
+    }
+  };
+  const SightRect screen = {0, 0, 1024, 768};
+  Recorder first, second;
+  PartInView(420, 330, 604, 356, 0, 1000, screen, Recorder::BoxAt, &first);
+  PartInView(420, 330, 604, 356, 0, 1001, screen, Recorder::BoxAt, &second);
+  ASSERT_EQ(first.points.size(), 8u);
+  EXPECT_NE(first.points, second.points);
+  for (size_t i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    // Each in its own cell: a quarter of the width, half of the height.
+    EXPECT_EQ((first.points[i].first - 420) * 4 / 184, int(i % 4));
+    EXPECT_EQ((first.points[i].second - 330) * 2 / 26, int(i / 4));
   }
 }
 

@@ -71,6 +71,8 @@ struct BoxWatch {
   bool okEnabled;
   bool displayOff;
   bool closedFromOutside;
+  // Where the points that tell what of the box is in view lie.
+  unsigned long seed;
   // The keys and buttons that went down and have not come up, as the
   // messages taken say: a down of one of them is no new press.
   BYTE held[32];
@@ -137,20 +139,20 @@ bool BoxAt(int x, int y, void* part) {
 }
 
 // Whether some of part (a child of the box) is in view where it lies on
-// the screen. WindowFromPoint leaves out what is under another window
-// above the box, and the box itself while it is hidden, minimised or
-// cloaked by the desktop window manager (on another virtual desktop); a
-// window that takes no input (an overlay made transparent to clicks)
-// counts as none.
-bool InView(HWND part) {
+// the screen, minHeight of its rows at least. WindowFromPoint leaves out what
+// is under another window above the box, and the box itself while it is hidden,
+// minimised or cloaked by the desktop window manager (on another virtual
+// desktop); a window that takes no input (an overlay made transparent to
+// clicks) counts as none.
+bool InView(HWND part, int minHeight) {
   RECT area;
   GetWindowRect(part, &area);
   SightRect screen = {GetSystemMetrics(SM_XVIRTUALSCREEN),
                       GetSystemMetrics(SM_YVIRTUALSCREEN),
                       GetSystemMetrics(SM_CXVIRTUALSCREEN),
                       GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-  return PartInView(area.left, area.top, area.right, area.bottom, screen, BoxAt,
-                    part);
+  return PartInView(area.left, area.top, area.right, area.bottom, minHeight,
+                    g_watch->seed, screen, BoxAt, part);
 }
 
 // Whether the person at the screen can see the box and answer it now: the
@@ -166,8 +168,12 @@ bool IsSeen() {
                              false,
                              false};
   if (facts.hasOk) {
-    facts.textInView = InView(text != NULL ? text : box);
-    facts.okInView = InView(watch.ok);
+    // A line of the box's font is 8 of its dialog units high, OK 14.
+    RECT ok;
+    GetWindowRect(watch.ok, &ok);
+    int okHeight = ok.bottom - ok.top;
+    facts.textInView = InView(text != NULL ? text : box, okHeight * 8 / 14);
+    facts.okInView = InView(watch.ok, okHeight / 2);
   }
   return WindowsSeen(facts);
 }
@@ -448,6 +454,9 @@ LRESULT CALLBACK OnWindowEvent(int code, WPARAM window, LPARAM data) {
 bool PlatformMessageBox(const WideChar* text, const WideChar* caption) {
   BoxWatch watch = BoxWatch();  // all zero, null or false but the gate
   watch.okEnabled = true;
+  // Known to no other program: when the box began, and where in memory.
+  watch.seed = GetTickCount() ^
+               static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(&watch));
   g_watch = &watch;
   DWORD thread = GetCurrentThreadId();
   HHOOK hooks[] = {

@@ -39,6 +39,12 @@
 //                          text or its OK with a topmost window that takes
 //                          no activation, titled Cover, for 2.5 s
 //   cover-click-through    the same over the screen, transparent to clicks
+//   cover-holes            the same over the screen, but for holes of 3 by 3
+//                          pixels where an earlier build sampled the text
+//                          and OK (two rows of four over each)
+//   move-off               move the box up until only 3 pixel rows of its
+//                          text are on the screen, with OK, for 2.5 s, then
+//                          back
 //   cover-from-above       show a plain window over the screen without
 //                          activating it, and send the box to the bottom
 //   cover-saver            as a screen saver does: a topmost window over
@@ -141,6 +147,21 @@ int ArmsAnew(HWND ok) {
   return IsWindowEnabled(ok) ? 9 : 0;
 }
 
+// Cuts a hole of 3 by 3 pixels into region at each point an earlier build
+// sampled over part (screen coordinates; the region's are cover's).
+void CutHoles(HRGN region, HWND part, const RECT& cover) {
+  RECT area;
+  GetWindowRect(part, &area);
+  for (int i = 1; i < 16; i += 2) {
+    int x = area.left + (area.right - area.left) * (i % 8) / 8 - cover.left;
+    int y =
+        area.top + (area.bottom - area.top) * (i / 8 * 2 + 1) / 4 - cover.top;
+    HRGN hole = CreateRectRgn(x - 1, y - 1, x + 2, y + 2);
+    CombineRgn(region, region, hole, RGN_DIFF);
+    DeleteObject(hole);
+  }
+}
+
 // Covers area (screen coordinates) for 2.5 s with a window that takes no
 // activation; or, transparent to clicks; or from above a box sent under it.
 int Cover(HWND box, HWND ok, RECT area, const wchar_t* kind) {
@@ -152,6 +173,13 @@ int Cover(HWND box, HWND ok, RECT area, const wchar_t* kind) {
   if (cover == NULL) return 1;
   if (style & WS_EX_LAYERED)
     SetLayeredWindowAttributes(cover, 0, 128, LWA_ALPHA);
+  if (Is(kind, L"holes")) {
+    HRGN region =
+        CreateRectRgn(0, 0, area.right - area.left, area.bottom - area.top);
+    CutHoles(region, GetDlgItem(box, 0xFFFF), area);
+    CutHoles(region, ok, area);
+    SetWindowRgn(cover, region, FALSE);  // the window owns it now
+  }
   ShowWindow(cover, Is(kind, L"saver") ? SW_SHOW : SW_SHOWNOACTIVATE);
   if (Is(kind, L"saver")) SetForegroundWindow(cover);
   if (Is(kind, L"from-above")) {
@@ -293,6 +321,17 @@ int Act(HWND box, const wchar_t* action) {
     return IsWindowEnabled(ok) ? 8 : 0;
   } else if (Is(action, L"display-on")) {
     return TellDisplayPower(box, 1) ? ArmsAnew(ok) : 1;
+  } else if (Is(action, L"move-off")) {
+    RECT place, text;
+    GetWindowRect(box, &place);
+    GetWindowRect(GetDlgItem(box, 0xFFFF), &text);
+    UINT flags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+    SetWindowPos(box, NULL, place.left, place.top - text.bottom + 3, 0, 0,
+                 flags);
+    Sleep(2500);
+    bool available = IsWindowEnabled(ok) != FALSE;
+    SetWindowPos(box, NULL, place.left, place.top, 0, 0, flags);
+    return available ? 8 : ArmsAnew(ok);
   } else if (wcsncmp(action, L"cover-", 6) == 0) {
     RECT area = screen;
     if (Is(action, L"cover-text")) {
