@@ -52,18 +52,21 @@ struct SightRect {
   int height;
 };
 
-// Whether some of a part of the Windows box (its text or OK, from left,
-// top to right, bottom) is in view: at one of eight points spread over what
-// of it lies on screen, one in each of eight cells (two rows of four), the
-// window a click would reach is the box's own, as boxAt(x, y, context)
-// tells. Where in its cell each point lies follows from seed: each box
-// picks its own, so that no other program can know the points (a cover
-// with holes at points it knew was taken for no cover). A part with fewer
-// than minHeight of its rows on screen (less than a line of text) is out of
-// view: a few pixel rows of a text show no letter; a part lower than that
-// needs all of its rows. A long text's control can be far wider than the
-// screen, so only its part on screen is sampled. Defined here, so that it
-// costs the Windows program no call of its own.
+// Whether enough of a part of the Windows box (its text or OK, from left,
+// top to right, bottom) is in view to read: a quarter of what of it lies on
+// screen at least. Sampled at 32 points, one in each of 32 cells (four rows
+// of eight): in view where the window a click would reach is the box's own,
+// as boxAt(x, y, context) tells; 8 of them must be, and the first 8 found
+// end the look (a box in plain sight costs 8 calls). A quarter reads a few
+// words of a line, or enough of OK's face to know it; holes and slits in a
+// cover leave far less. Where in its cell each point lies follows from
+// seed: each box picks its own, so that no other program can know the
+// points. A part with fewer than minHeight of its rows on screen (less than
+// a line of text) is out of view: a few pixel rows of a text show no
+// letter; a part lower than that needs all of its rows. A long text's
+// control can be far wider than the screen, so only its part on screen is
+// sampled. Defined here, so that it costs the Windows program no call of
+// its own.
 typedef bool (*BoxAtPoint)(int x, int y, void* context);
 inline bool PartInView(int left, int top, int right, int bottom, int minHeight,
                        unsigned long seed, SightRect screen, BoxAtPoint boxAt,
@@ -74,13 +77,15 @@ inline bool PartInView(int left, int top, int right, int bottom, int minHeight,
   if (right > screen.x + screen.width) right = screen.x + screen.width;
   if (bottom > screen.y + screen.height) bottom = screen.y + screen.height;
   if (right <= left || bottom <= top || bottom - top < minHeight) return false;
-  for (int i = 0; i < 8; ++i) {
+  int inView = 0;
+  for (int i = 0; i < 32; ++i) {
     seed = seed * 1103515245UL + 12345UL;
     int across = static_cast<int>((seed >> 16) & 15);
     int down = static_cast<int>((seed >> 24) & 15);
-    if (boxAt(left + (right - left) * ((i % 4) * 32 + across * 2 + 1) / 128,
-              top + (bottom - top) * ((i / 4) * 32 + down * 2 + 1) / 64,
-              context)) {
+    if (boxAt(left + (right - left) * ((i % 8) * 32 + across * 2 + 1) / 256,
+              top + (bottom - top) * ((i / 8) * 32 + down * 2 + 1) / 128,
+              context) &&
+        ++inView == 8) {
       return true;
     }
   }

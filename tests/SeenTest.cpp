@@ -52,18 +52,30 @@ TEST(WindowsSeen, InFrontDrawnPoweredWithSomeOfTheTextAndOfOkInView) {
   }
 }
 
+bool InAny(const std::vector<SightRect>& rects, int x, int y) {
+  for (const SightRect& r : rects) {
+    if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Which of the Windows box's parts are in view, where the windows above it
 // cover the screen: OK of 80 by 30 at 500,400 on a 1024 by 768 screen.
 struct Covers {
   std::vector<SightRect> over;
   static bool BoxAt(int x, int y, void* context) {
-    for (const SightRect& cover : static_cast<Covers*>(context)->over) {
-      if (x >= cover.x && x < cover.x + cover.width && y >= cover.y &&
-          y < cover.y + cover.height) {
-        return false;
-      }
-    }
-    return true;  // off the screen too: only what lies on it may count
+    // Off the screen too: only what lies on it may count.
+    return !InAny(static_cast<Covers*>(context)->over, x, y);
+  }
+};
+
+// Covers the screen but for holes.
+struct CoverWithHoles {
+  std::vector<SightRect> holes;
+  static bool BoxAt(int x, int y, void* context) {
+    return InAny(static_cast<CoverWithHoles*>(context)->holes, x, y);
   }
 };
 
@@ -77,20 +89,6 @@ std::vector<SightRect> HolesAtFixedPoints(const SightRect& part) {
   }
   return holes;
 }
-
-// Covers the screen but for holes.
-struct CoverWithHoles {
-  std::vector<SightRect> holes;
-  static bool BoxAt(int x, int y, void* context) {
-    for (const SightRect& hole : static_cast<CoverWithHoles*>(context)->holes) {
-      if (x >= hole.x && x < hole.x + hole.width && y >= hole.y &&
-          y < hole.y + hole.height) {
-        return true;
-      }
-    }
-    return false;
-  }
-};
 
 // Each row holds whatever the box's own seed for its points.
 const unsigned long kSeeds[] = {0, 1, 12345, 0x9E3779B9UL, 0xFFFFFFFFUL};
@@ -119,6 +117,7 @@ TEST(WindowsSeen, SomeOfAPartInViewWhereItLiesOnTheScreen) {
        true},
       {"the left half covered", ok, 15, {{490, 390, 50, 50}}, true},
       {"the right half covered", ok, 15, {{540, 390, 50, 50}}, true},
+      {"all but its left eighth covered", ok, 15, {{510, 390, 80, 50}}, false},
       {"half off the left edge, the half on screen covered",
        {-40, 400, 80, 30},
        15,
@@ -132,7 +131,7 @@ TEST(WindowsSeen, SomeOfAPartInViewWhereItLiesOnTheScreen) {
       {"a text far wider than the screen, covered but at its right end",
        {-2000, 100, 5000, 30},
        13,
-       {{0, 90, 760, 50}},
+       {{0, 90, 700, 50}},
        true},
       {"wholly off the screen", {1100, 400, 80, 30}, 0, {}, false},
       {"no size", {500, 400, 0, 0}, 0, {}, false},
@@ -167,8 +166,7 @@ TEST(WindowsSeen, SomeOfAPartInViewWhereItLiesOnTheScreen) {
 }
 
 // A cover over the whole screen with holes where an earlier build sampled
-// the text and OK shows 16 dots and no letter; the points each box picks
-// are not there.
+// the text and OK shows 16 dots and no letter: far less than a quarter.
 TEST(WindowsSeen, HolesWhereAnotherProgramExpectsThePointsShowNothing) {
   const SightRect screen = {0, 0, 1024, 768};
   const SightRect text = {420, 330, 184, 26};
@@ -195,15 +193,16 @@ TEST(WindowsSeen, EachSeedSamplesPointsOfItsOwn) {
   };
   const SightRect screen = {0, 0, 1024, 768};
   Recorder first, second;
-  PartInView(420, 330, 604, 356, 0, 1000, screen, Recorder::BoxAt, &first);
-  PartInView(420, 330, 604, 356, 0, 1001, screen, Recorder::BoxAt, &second);
-  ASSERT_EQ(first.points.size(), 8u);
+  PartInView(420, 330, 676, 362, 0, 1000, screen, Recorder::BoxAt, &first);
+  PartInView(420, 330, 676, 362, 0, 1001, screen, Recorder::BoxAt, &second);
+  ASSERT_EQ(first.points.size(), 32u);
   EXPECT_NE(first.points, second.points);
-  for (size_t i = 0; i < 8; ++i) {
+  for (size_t i = 0; i < 32; ++i) {
     SCOPED_TRACE(i);
-    // Each in its own cell: a quarter of the width, half of the height.
-    EXPECT_EQ((first.points[i].first - 420) * 4 / 184, int(i % 4));
-    EXPECT_EQ((first.points[i].second - 330) * 2 / 26, int(i / 4));
+    // Each in its own cell of 32 by 8: an eighth of the width, a quarter
+    // of the height.
+    EXPECT_EQ((first.points[i].first - 420) / 32, int(i % 8));
+    EXPECT_EQ((first.points[i].second - 330) / 8, int(i / 8));
   }
 }
 

@@ -531,7 +531,9 @@ TEST_F(WineEndToEndTest, APostedClickWhileTheUserHoldsTheButtonIsNoPress) {
 // window: Enter is refused while it is covered, and it arms anew once in
 // view again (the closer watches OK). Covered means all of its text or all
 // of OK, or all but holes where a program could expect the box to look; a
-// window transparent to clicks (an overlay) covers nothing.
+// window transparent to clicks (an overlay) covers nothing. So is a box
+// moved up off the screen until only a few pixel rows of its text show,
+// with OK: no letter can be read.
 TEST_F(WineEndToEndTest, ACoveredBoxTakesNoAnswerAndArmsAnewInView) {
   struct Row {
     const char* cover;
@@ -541,15 +543,25 @@ TEST_F(WineEndToEndTest, ACoveredBoxTakesNoAnswerAndArmsAnewInView) {
       {"cover-screen", false}, {"cover-text", false},
       {"cover-ok", false},     {"cover-from-above", false},
       {"cover-saver", false},  {"cover-click-through", true},
-      {"cover-holes", false},
+      {"cover-holes", false},  {"move-off", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.cover);
     std::ofstream(returnFile(), std::ios::binary) << kEarlier;
     int exitCode = RunActing([&](const std::string& window, pid_t pid) {
       WaitArmed();
+      int top = GetWindowGeometry(window).y;
       pid_t closer = StartCloser(row.cover);
-      EXPECT_FALSE(FindWindow("Cover", kStartSeconds, true).empty());
+      if (std::string(row.cover) == "move-off") {
+        for (int i = 0;
+             i < kStartSeconds * 10 && GetWindowGeometry(window).y >= top;
+             ++i) {
+          usleep(100000);
+        }
+        EXPECT_LT(GetWindowGeometry(window).y, top);
+      } else {
+        EXPECT_FALSE(FindWindow("Cover", kStartSeconds, true).empty());
+      }
       // The box keeps the keyboard: keys go to it, not to the cover.
       RunCommand({"xdotool", "key", "Return"}, 10);
       int ended = kNotEnded;
@@ -569,33 +581,6 @@ TEST_F(WineEndToEndTest, ACoveredBoxTakesNoAnswerAndArmsAnewInView) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
   }
-}
-
-// Moved up off the screen until only a few pixel rows of its text show,
-// with OK, the box takes no answer: no letter can be read. Back in view, it
-// arms anew (the closer watches OK) and answers.
-TEST_F(WineEndToEndTest, WithNoLineOfItsTextOnTheScreenItTakesNoAnswer) {
-  int exitCode = RunActing([&](const std::string& window, pid_t pid) {
-    WaitArmed();
-    int top = GetWindowGeometry(window).y;
-    pid_t closer = StartCloser("move-off");
-    for (int i = 0;
-         i < kStartSeconds * 10 && GetWindowGeometry(window).y >= top; ++i) {
-      usleep(100000);
-    }
-    EXPECT_LT(GetWindowGeometry(window).y, top);
-    RunCommand({"xdotool", "key", "Return"}, 10);
-    int ended = kNotEnded;
-    if (EndedWithin(pid, 1, &ended)) {
-      ADD_FAILURE() << "answered with no line of its text on the screen";
-      WaitWithTimeout(closer, kStartSeconds);
-      return ended;
-    }
-    EXPECT_EQ(WaitWithTimeout(closer, kStartSeconds), 0);
-    return StillUpThenAnswered(window, pid, "Enter with the text off screen");
-  });
-  EXPECT_EQ(exitCode, 0);
-  EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
 }
 
 // OK is unavailable while the box takes no answer, then available, whatever
