@@ -529,11 +529,11 @@ TEST_F(WineEndToEndTest, APostedClickWhileTheUserHoldsTheButtonIsNoPress) {
 
 // A box another window covers is not seen, even while it stays the active
 // window: Enter is refused while it is covered, and it arms anew once in
-// view again (the closer watches OK). Covered means all of its text or all
-// of OK, or all but holes where a program could expect the box to look; a
-// window transparent to clicks (an overlay) covers nothing. So is a box
-// moved up off the screen until only a few pixel rows of its text show,
-// with OK: no letter can be read.
+// view again (the closer watches OK). Covered means more than three
+// quarters of its text or of OK hidden, as by a cover with holes where a
+// program could expect the box to look; a window transparent to clicks (an
+// overlay) covers nothing. So is a box moved up off the screen until only a
+// few pixel rows of its text show, with OK: no letter can be read.
 TEST_F(WineEndToEndTest, ACoveredBoxTakesNoAnswerAndArmsAnewInView) {
   struct Row {
     const char* cover;
