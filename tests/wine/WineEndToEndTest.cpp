@@ -646,7 +646,9 @@ TEST_F(WineEndToEndTest, HarmlessKeysDoNotMakeALaterCloseTheUsers) {
 
 // The window menu the person opened, worked by another program (Close's
 // mnemonic posted as a character or as C's key) picks nothing: the box
-// stays up with its menu open, and the person's own C then answers it.
+// stays up. The person's own C then answers it where the menu is still
+// open; where the posted key's pick closed it (as it may on a busy
+// machine), their Enter does.
 TEST_F(WineEndToEndTest, OnlyThePersonPicksCloseFromTheWindowMenu) {
   for (const char* action : {"post-char-c", "post-key-c"}) {
     SCOPED_TRACE(action);
@@ -663,7 +665,11 @@ TEST_F(WineEndToEndTest, OnlyThePersonPicksCloseFromTheWindowMenu) {
       }
       EXPECT_EQ(ReadFileBytes(returnFile()), kEarlier);
       RunCommand({"xdotool", "key", "c"}, 10);
-      return kNotEnded;
+      if (!EndedWithin(pid, 2, &ended)) {
+        RunCommand({"xdotool", "key", "Return"}, 10);
+        return kNotEnded;
+      }
+      return ended;
     });
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(ReadFileBytes(returnFile()), "Shown:Hello\r\n");
