@@ -510,15 +510,13 @@ TEST_F(HostEndToEndTest,
        AUserWhoPressesEarlyIsAnsweredAtTheNextDeliberatePress) {
   TerminalRun run({"Hello"});
   ASSERT_TRUE(run.WaitFor("\x1b[2m< OK >")) << run.screen();
-  auto start = std::chrono::steady_clock::now();
   usleep(200000);
   run.Type("\r");  // too early: dropped
-  usleep(550000);
-  run.Type("\r");  // 0.75 s in, 0.55 s after the last
+  EXPECT_TRUE(run.StillRunningAfter(300));
+  EXPECT_EQ(ReadFileBytes(ReturnFilePath()), kEarlier);
+  usleep(250000);
+  run.Type("\r");  // 0.75 s in, 0.55 s after the last: nothing else comes
   EXPECT_EQ(run.Finish(), 0);
-  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start);
-  EXPECT_LT(took.count(), 750 + 500);
   EXPECT_EQ(ReadFileBytes(ReturnFilePath()), "Shown:Hello\n");
 }
 
