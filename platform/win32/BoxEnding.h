@@ -71,8 +71,9 @@ enum MenuInput {
 // the key the character was made of, the button let go.
 class MenuPicks {
  public:
-  // A menu's loop begins: nothing picked yet. Called first; the box's
-  // state is zeroed, not constructed, to keep the program small.
+  MenuPicks() : picked_(false), press_(kNoPress), data_(0) {}
+
+  // A menu's loop begins: nothing picked yet.
   void Opened() {
     picked_ = false;
     press_ = kNoPress;
