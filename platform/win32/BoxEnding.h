@@ -71,7 +71,7 @@ enum MenuInput {
 // the key the character was made of, the button let go.
 class MenuPicks {
  public:
-  MenuPicks() : picked_(false), press_(kNoPress), data_(0) {}
+  MenuPicks() : data_(0) { Opened(); }
 
   // A menu's loop begins: nothing picked yet.
   void Opened() {
