@@ -138,8 +138,16 @@ TEST_F(DesktopEndToEndTest, CopyingGivesBackTheTextAsPassed) {
   PressWhenArmed(window, {"shift+Tab", "ctrl+a", "ctrl+c"});
   for (const char* selection : {"clipboard", "primary"}) {
     SCOPED_TRACE(selection);
-    EXPECT_EQ(RunCommand({"xclip", "-o", "-selection", selection}, 20).output,
-              text);
+    // The keys are sent, not yet handled: a slow (sanitised) dialog may not
+    // have copied by the time the first read comes.
+    std::string copied;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+      copied = RunCommand({"xclip", "-o", "-selection", selection}, 20).output;
+      if (copied == text) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(copied, text);
   }
   PressWhenArmed(window, {"Escape"});
   EXPECT_EQ(WaitWithTimeout(pid, 20), 0);
