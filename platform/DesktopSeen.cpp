@@ -68,18 +68,170 @@ bool PartInView(const DesktopSightFacts& facts, const SightRect& part) {
   return false;
 }
 
+// The colour most of a picture is drawn in: of the first 32 colours met,
+// the one met most (a part's background is met at once, and everywhere).
+unsigned long Background(const unsigned long* drawn, int count) {
+  unsigned long colours[32];
+  int counts[32];
+  int known = 0;
+  for (int i = 0; i < count; ++i) {
+    int k = 0;
+    while (k < known && colours[k] != drawn[i]) ++k;
+    if (k < known) {
+      ++counts[k];
+    } else if (known < 32) {
+      colours[known] = drawn[i];
+      counts[known++] = 1;
+    }
+  }
+  int most = 0;
+  for (int k = 1; k < known; ++k) {
+    if (counts[k] > counts[most]) most = k;
+  }
+  return known > 0 ? colours[most] : 0;
+}
+
+// The step from colour from to colour to, per channel.
+void Step(unsigned long from, unsigned long to, double step[3]) {
+  for (int c = 0; c < 3; ++c) {
+    step[c] = static_cast<double>((to >> (16 - 8 * c)) & 0xFF) -
+              static_cast<double>((from >> (16 - 8 * c)) & 0xFF);
+  }
+}
+
+double Dot(const double a[3], const double b[3]) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+double Distance2(unsigned long a, unsigned long b) {
+  double step[3];
+  Step(a, b, step);
+  return Dot(step, step);
+}
+
+// Ink stands out from the background by a quarter of black on white at
+// least: the strokes of a letter, not the softened pixels at their edges.
+bool IsInk(unsigned long pixel, unsigned long background) {
+  return Distance2(background, pixel) >= 3 * 64.0 * 64.0;
+}
+
+// Background, give or take a button's gradient.
+bool IsBackground(unsigned long pixel, unsigned long background) {
+  return Distance2(background, pixel) <= 3 * 20.0 * 20.0;
+}
+
+// Whether the screen shows the step the dialog drew (drawn against
+// background beside it) as shown against shownBackground: as steep, give
+// or take (0.6 to 1.5 times), and in the same colour (the rest of it
+// within 0.3 of the drawn step).
+bool StepShown(unsigned long drawn, unsigned long background,
+               unsigned long shown, unsigned long shownBackground) {
+  double d[3], s[3];
+  Step(background, drawn, d);
+  Step(shownBackground, shown, s);
+  double dd = Dot(d, d);
+  double ds = Dot(d, s);
+  if (ds < 0.6 * dd || ds > 1.5 * dd) return false;
+  double ratio = ds / dd;
+  double rest[3] = {s[0] - ratio * d[0], s[1] - ratio * d[1],
+                    s[2] - ratio * d[2]};
+  return Dot(rest, rest) <= 0.09 * dd;
+}
+
+bool OnAMonitor(int x, int y, const SightRect* monitors, int count) {
+  if (count <= 0) return true;
+  for (int i = 0; i < count; ++i) {
+    const SightRect& m = monitors[i];
+    if (x >= m.x && x < m.x + m.width && y >= m.y && y < m.y + m.height) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Where in row (from x, up to 16 pixels either way, the nearer first) the
+// dialog drew its background: an ink pixel's step is taken from there, on
+// the screen as in the drawing, so that what lies behind a translucent
+// window, or a cover's edge, counts only where it is. -1 when there is
+// none.
+int NearestBackground(const unsigned long* row, int width, int x,
+                      unsigned long background) {
+  for (int away = 1; away <= 16; ++away) {
+    if (x - away >= 0 && IsBackground(row[x - away], background)) {
+      return x - away;
+    }
+    if (x + away < width && IsBackground(row[x + away], background)) {
+      return x + away;
+    }
+  }
+  return -1;
+}
+
 bool OnAnotherDesktop(const DesktopSightFacts& facts) {
   return facts.hasDesktop && facts.hasCurrentDesktop &&
          facts.desktop != kAllDesktops && facts.desktop != facts.currentDesktop;
 }
 
+// Whether a person can see enough of part: by what the screen shows where
+// it was read back and the part drew ink, else by the windows above.
+bool PartSeen(const DesktopSightFacts& facts, const SightRect& part,
+              const PartPicture& picture, int numerator, int denominator,
+              int minRows) {
+  bool inked = false;
+  if (facts.screenRead) {
+    bool shown = InkOnScreen(picture, facts.monitors, facts.monitorCount,
+                             numerator, denominator, minRows, &inked);
+    if (inked) return shown;
+  }
+  return PartInView(facts, part);
+}
+
 }  // namespace
 
+bool InkOnScreen(const PartPicture& picture, const SightRect* monitors,
+                 int monitorCount, int numerator, int denominator, int minRows,
+                 bool* inked) {
+  *inked = false;
+  const SightRect& place = picture.place;
+  if (place.width <= 0 || place.height <= 0) return false;
+  unsigned long background =
+      Background(picture.drawn, place.width * place.height);
+  long onMonitors = 0, shown = 0;
+  int top = place.height, bottom = -1;
+  for (int y = 0; y < place.height; ++y) {
+    const unsigned long* drawn = picture.drawn + y * place.width;
+    const unsigned long* screen = picture.shown + y * place.width;
+    for (int x = 0; x < place.width; ++x) {
+      if (!IsInk(drawn[x], background)) continue;
+      *inked = true;
+      int beside = NearestBackground(drawn, place.width, x, background);
+      if (screen[x] == kNothingShown || beside < 0 ||
+          screen[beside] == kNothingShown ||
+          !OnAMonitor(place.x + x, place.y + y, monitors, monitorCount)) {
+        continue;
+      }
+      ++onMonitors;
+      if (StepShown(drawn[x], drawn[beside], screen[x], screen[beside])) {
+        ++shown;
+        if (y < top) top = y;
+        bottom = y;
+      }
+    }
+  }
+  return onMonitors > 0 && shown * denominator >= onMonitors * numerator &&
+         bottom - top + 1 >= minRows;
+}
+
+// The text needs a quarter of its ink in view, over half a line's height
+// (a few words' worth, as tall as a lower-case letter); OK half of its
+// ink, over a quarter of a line (half its label's capitals).
 bool DesktopSeen(const DesktopSightFacts& facts) {
   if (!facts.mapped || !facts.drawn) return false;
   if (!facts.x11) return true;
   return !facts.saverOn && !facts.poweredDown && !facts.hidden &&
          !facts.shaded && !OnAnotherDesktop(facts) && facts.viewable &&
-         facts.frameFound && PartInView(facts, facts.text) &&
-         PartInView(facts, facts.ok);
+         facts.frameFound &&
+         PartSeen(facts, facts.text, facts.textPicture, 1, 4,
+                  facts.lineHeight / 2) &&
+         PartSeen(facts, facts.ok, facts.okPicture, 1, 2, facts.lineHeight / 4);
 }

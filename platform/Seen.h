@@ -101,6 +101,18 @@ struct UpperWindow {
   bool takesNoInput;  // an empty input shape: clicks pass through it
 };
 
+// What the screen shows of a part of the desktop dialog against what the
+// dialog itself drew there when it last painted: both place.width by
+// place.height pixels, 0xRRGGBB, row by row, the part lying at place on the
+// root in the server's pixels. A pixel of shown the screen could not give
+// (off the root) is kNothingShown.
+struct PartPicture {
+  SightRect place;
+  const unsigned long* drawn;
+  const unsigned long* shown;
+};
+const unsigned long kNothingShown = 0xFF000000UL;
+
 // The desktop dialog (GTK 3).
 struct DesktopSightFacts {
   // GTK has its window mapped and not minimised.
@@ -150,7 +162,32 @@ struct DesktopSightFacts {
   SightRect text;
   SightRect ok;
   int scale;
+  // The screen was read back where the text and OK lie (the root window's
+  // pixels, which hold a compositor's picture too): then what it shows
+  // decides, not the windows above, so that a window hides the dialog by
+  // the pixels it hides, whatever its shape, opacity or input. False where
+  // the read failed or the server's pixels are not RGB: the windows above
+  // decide, as they do for a part that drew no ink (a text of spaces).
+  bool screenRead;
+  PartPicture textPicture;
+  PartPicture okPicture;
+  // A line of the text, in the server's pixels.
+  int lineHeight;
 };
+
+// Whether enough of picture's ink (its pixels that stand out from the
+// colour most of it is drawn in) is on the screen as drawn for a person to
+// read: the screen shows at least numerator / denominator of the ink that
+// lies on a monitor, reaching over minRows rows. An ink pixel counts when
+// the screen shows the same step from the background around it as the
+// dialog drew, from 0.6 to 1.5 times as steep and in the same colour:
+// under a shadow, or a window of 80% opacity and more laid over it, that
+// step holds; at an opacity near 0, under an overlay, before the dialog is
+// drawn, or where a compositor shows an older picture, the screen has no
+// step there, or another. inked: whether the dialog drew any ink at all.
+bool InkOnScreen(const PartPicture& picture, const SightRect* monitors,
+                 int monitorCount, int numerator, int denominator, int minRows,
+                 bool* inked);
 bool DesktopSeen(const DesktopSightFacts& facts);
 
 #endif

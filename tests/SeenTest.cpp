@@ -436,4 +436,227 @@ TEST(DesktopSeen, SomeOfTheTextAndOfOkUnderNoWindowWithTheServerShowingIt) {
   }
 }
 
+// A part of the desktop dialog as drawn and as the screen shows it: 64 by
+// 24 pixels at 110,110 on the root, a light background with a line of
+// dark strokes two pixels wide, every six, over rows 6 to 17 (a line of 16).
+struct Picture {
+  static constexpr int kWidth = 64, kHeight = 24;
+  static constexpr unsigned long kBackground = 0xF6F5F4, kInk = 0x2E3436;
+  std::vector<unsigned long> drawn, shown;
+  std::vector<SightRect> monitors;
+
+  Picture() : drawn(kWidth * kHeight, kBackground) {
+    for (int y = 6; y < 18; ++y) {
+      for (int x = 2; x < kWidth - 2; ++x) {
+        if (x % 6 < 2) drawn[y * kWidth + x] = kInk;
+      }
+    }
+    shown = drawn;
+  }
+  static int Channel(unsigned long pixel, int c) {
+    return static_cast<int>((pixel >> (16 - 8 * c)) & 0xFF);
+  }
+  // The screen showing the dialog at alpha (0 to 1) over behind(x, y).
+  void Over(double alpha,
+            const std::function<unsigned long(int, int)>& behind) {
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        unsigned long mixed = 0, under = behind(x, y);
+        for (int c = 0; c < 3; ++c) {
+          double value = alpha * Channel(drawn[y * kWidth + x], c) +
+                         (1 - alpha) * Channel(under, c);
+          mixed = mixed << 8 | static_cast<unsigned long>(value + 0.5);
+        }
+        shown[y * kWidth + x] = mixed;
+      }
+    }
+  }
+  // Whatever the screen shows where cover(x, y), in colour.
+  void Cover(const std::function<bool(int, int)>& cover,
+             unsigned long colour = 0x000000) {
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if (cover(x, y)) shown[y * kWidth + x] = colour;
+      }
+    }
+  }
+  PartPicture Part() const {
+    PartPicture part = {
+        {110, 110, kWidth, kHeight}, drawn.data(), shown.data()};
+    return part;
+  }
+  // As the text is judged: a quarter of its ink, over half a line.
+  bool Legible(bool* inked) const {
+    return InkOnScreen(Part(), monitors.data(),
+                       static_cast<int>(monitors.size()), 1, 4, 8, inked);
+  }
+};
+
+unsigned long Grey(int, int) { return 0x808080; }
+
+// A busy picture behind: a different colour every few pixels.
+unsigned long Busy(int x, int y) {
+  return ((x * 37 + y * 91) % 7) * 0x24160BUL + (x / 3 % 2) * 0x202020UL;
+}
+
+// Enough of the text's ink on the screen, with the step from its
+// background the dialog drew, to read some of it.
+TEST(DesktopSeen, TheScreenShowsEnoughOfWhatTheDialogDrew) {
+  struct Row {
+    const char* name;
+    std::function<void(Picture&)> change;
+    bool legible;
+  } const rows[] = {
+      {"shown as drawn", [](Picture&) {}, true},
+      {"at 80% opacity over grey", [](Picture& p) { p.Over(0.8, Grey); }, true},
+      {"at 80% opacity over a busy picture",
+       [](Picture& p) { p.Over(0.8, Busy); }, true},
+      {"at 50% opacity over grey", [](Picture& p) { p.Over(0.5, Grey); },
+       false},
+      {"at 5% opacity over grey", [](Picture& p) { p.Over(0.05, Grey); },
+       false},
+      {"at opacity 0 over a busy picture", [](Picture& p) { p.Over(0, Busy); },
+       false},
+      {"under a shadow a third dark",
+       [](Picture& p) { p.Over(0.67, [](int, int) { return 0x000000UL; }); },
+       true},
+      {"under an opaque overlay",
+       [](Picture& p) { p.Cover([](int, int) { return true; }); }, false},
+      {"not drawn yet: black",
+       [](Picture& p) { p.Over(0, [](int, int) { return 0x000000UL; }); },
+       false},
+      {"an older picture: the strokes three pixels on",
+       [](Picture& p) {
+         std::vector<unsigned long> drawn = p.drawn;
+         for (size_t i = 0; i < drawn.size(); ++i) {
+           p.shown[i] = drawn[(i + drawn.size() - 3) % drawn.size()];
+         }
+       },
+       false},
+      {"the same strokes in another colour",
+       [](Picture& p) {
+         p.Cover([&p](int x,
+                      int y) { return p.drawn[y * 64 + x] == Picture::kInk; },
+                 0xF01010);
+       },
+       false},
+      {"black strokes where it drew grey ones: not its picture",
+       [](Picture& p) {
+         for (size_t i = 0; i < p.drawn.size(); ++i) {
+           if (p.drawn[i] == Picture::kInk) p.drawn[i] = 0x9A9A9A;
+         }
+         p.Over(1, [](int, int) { return 0UL; });
+         p.Cover([&p](int x, int y) { return p.drawn[y * 64 + x] == 0x9A9A9A; },
+                 0x000000);
+       },
+       false},
+      {"a negative",
+       [](Picture& p) {
+         for (unsigned long& pixel : p.shown) pixel ^= 0xFFFFFF;
+       },
+       false},
+      {"through 2-pixel slits every 16",
+       [](Picture& p) { p.Cover([](int x, int) { return x % 16 >= 2; }); },
+       false},
+      {"each stroke covered, the background between them in view",
+       [](Picture& p) {
+         p.Cover([](int x, int) { return x % 6 < 2; }, Picture::kBackground);
+       },
+       false},
+      {"its left third in view",
+       [](Picture& p) { p.Cover([](int x, int) { return x >= 22; }); }, true},
+      {"its left eighth in view",
+       [](Picture& p) { p.Cover([](int x, int) { return x >= 8; }); }, false},
+      {"all but its three lowest rows in view",
+       [](Picture& p) { p.Cover([](int, int y) { return y >= 15; }); }, true},
+      {"three rows of it in view",
+       [](Picture& p) { p.Cover([](int, int y) { return y < 15; }); }, false},
+      {"its right half off the root, the left in view",
+       [](Picture& p) {
+         p.Cover([](int x, int) { return x >= 32; }, kNothingShown);
+       },
+       true},
+      {"all but three rows off the root",
+       [](Picture& p) {
+         p.Cover([](int, int y) { return y < 15; }, kNothingShown);
+       },
+       false},
+      {"on a monitor",
+       [](Picture& p) {
+         p.monitors.push_back({0, 0, 800, 600});
+       },
+       true},
+      {"on no monitor",
+       [](Picture& p) {
+         p.monitors.push_back({0, 0, 100, 600});
+       },
+       false},
+      {"three of its rows on a monitor",
+       [](Picture& p) {
+         p.monitors.push_back({0, 125, 800, 600});
+       },
+       false},
+      {"its left half on one monitor, its right half on none",
+       [](Picture& p) {
+         p.monitors.push_back({0, 0, 142, 600});
+       },
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Picture picture;
+    row.change(picture);
+    bool inked = false;
+    EXPECT_EQ(picture.Legible(&inked), row.legible);
+    EXPECT_TRUE(inked);
+  }
+}
+
+// Where the screen was read back, what it shows decides, not the windows
+// stacked above; where it was not, or a part drew nothing to read, they do.
+TEST(DesktopSeen, WhatTheScreenShowsOutweighsTheWindowsAbove) {
+  struct Row {
+    const char* name;
+    bool screenRead;
+    bool shownAsDrawn;     // else under an opaque overlay
+    bool textDrewNothing;  // a text of spaces
+    bool windowOverAll;    // a window above over the whole dialog
+    bool seen;
+  } const rows[] = {
+      {"read back as drawn", true, true, false, false, true},
+      {"read back as drawn, a ring round it counted as over it", true, true,
+       false, true, true},
+      {"read back under a click-through overlay", true, false, false, false,
+       false},
+      {"not read back: a window over it decides", false, true, false, true,
+       false},
+      {"not read back, no window over it", false, false, false, false, true},
+      {"a text that drew nothing, a window over it", true, true, true, true,
+       false},
+      {"a text that drew nothing, no window over it", true, true, true, false,
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Desktop desktop;
+    // The text at 110,110 and OK at 300,260, as the tree rules place them.
+    Picture text, ok;
+    if (row.textDrewNothing) {
+      text.drawn.assign(text.drawn.size(), Picture::kBackground);
+      text.shown = text.drawn;
+    }
+    for (Picture* part : {&text, &ok}) {
+      if (!row.shownAsDrawn) part->Cover([](int, int) { return true; });
+    }
+    desktop.facts.screenRead = row.screenRead;
+    desktop.facts.textPicture = text.Part();
+    desktop.facts.okPicture = ok.Part();
+    desktop.facts.okPicture.place = {300, 260, Picture::kWidth,
+                                     Picture::kHeight};
+    desktop.facts.lineHeight = 16;
+    if (row.windowOverAll) desktop.Over({90, 90, 320, 220});
+    EXPECT_EQ(desktop.Seen(), row.seen);
+  }
+}
+
 }  // namespace
