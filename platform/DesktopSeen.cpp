@@ -71,8 +71,8 @@ bool PartInView(const DesktopSightFacts& facts, const SightRect& part) {
 // The colour most of a picture is drawn in: of the first 32 colours met,
 // the one met most (a part's background is met at once, and everywhere).
 unsigned long Background(const unsigned long* drawn, int count) {
-  unsigned long colours[32];
-  int counts[32];
+  unsigned long colours[32] = {0};
+  int counts[32] = {0};
   int known = 0;
   for (int i = 0; i < count; ++i) {
     int k = 0;
@@ -199,8 +199,10 @@ bool InkOnScreen(const PartPicture& picture, const SightRect* monitors,
   long onMonitors = 0, shown = 0;
   int top = place.height, bottom = -1;
   for (int y = 0; y < place.height; ++y) {
-    const unsigned long* drawn = picture.drawn + y * place.width;
-    const unsigned long* screen = picture.shown + y * place.width;
+    const unsigned long* drawn =
+        picture.drawn + static_cast<long>(y) * place.width;
+    const unsigned long* screen =
+        picture.shown + static_cast<long>(y) * place.width;
     for (int x = 0; x < place.width; ++x) {
       if (!IsInk(drawn[x], background)) continue;
       *inked = true;

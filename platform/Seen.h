@@ -135,8 +135,8 @@ struct DesktopSightFacts {
   // _NET_WM_DESKTOP of the dialog and _NET_CURRENT_DESKTOP of the root,
   // where they are set (0xFFFFFFFF: on every workspace).
   bool hasDesktop;
-  unsigned long desktop;
   bool hasCurrentDesktop;
+  unsigned long desktop;
   unsigned long currentDesktop;
   // The dialog's window is viewable, and lies at client on the root, in the
   // server's pixels; the root is screen.
@@ -162,17 +162,18 @@ struct DesktopSightFacts {
   SightRect text;
   SightRect ok;
   int scale;
-  // The screen was read back where the text and OK lie (the root window's
-  // pixels, which hold a compositor's picture too): then what it shows
-  // decides, not the windows above, so that a window hides the dialog by
-  // the pixels it hides, whatever its shape, opacity or input. False where
+  // A line of the text, in the server's pixels.
+  int lineHeight;
+  // What the screen shows where the text and OK lie, read back (the root
+  // window's pixels, which hold a compositor's picture too), and what the
+  // dialog drew there; where screenRead, what it shows decides, not the
+  // windows above, so that a window hides the dialog by the pixels it
+  // hides, whatever its shape, opacity or input. screenRead is false where
   // the read failed or the server's pixels are not RGB: the windows above
   // decide, as they do for a part that drew no ink (a text of spaces).
   bool screenRead;
   PartPicture textPicture;
   PartPicture okPicture;
-  // A line of the text, in the server's pixels.
-  int lineHeight;
 };
 
 // Whether enough of picture's ink (its pixels that stand out from the
