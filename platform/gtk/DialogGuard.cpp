@@ -17,6 +17,13 @@ namespace {
 // closes the dialog is rare.
 constexpr long kCloseAfterInputMs = 1000;
 
+// While the screen lags behind, the looks come 0.1 s after, then 0.2 s
+// after that, and so on: some 6 s in all, longer than a compositor's fade
+// and than a dialog's first picture takes over a slow link once the server
+// has it. After that, a press or an event looks again.
+constexpr guint kFirstLagLookMs = 100;
+constexpr int kLagLooks = 6;
+
 struct Guard {
   // The dialog, its text and its OK button.
   SightParts parts;
@@ -30,6 +37,11 @@ struct Guard {
   guint lookSoon = 0;
   // Wakes the dialog when OK becomes available, for OK to show it.
   guint armedSoon = 0;
+  // Looks again while the screen lags behind what the server tells, each
+  // time twice as late, up to kLagLooks times, since no event tells when
+  // the picture arrives.
+  guint lagLook = 0;
+  int lagLooks = 0;
   // Keys down now, as the dialog last learned: from the server when it got
   // the focus, then from its key events. GTK turns on detectable
   // auto-repeat, so a press of a key already down is a repeat, however
@@ -76,10 +88,13 @@ void ShowArmed(unsigned long now) {
 }
 
 void Update();
+void LookAgain();
 
+// Looked at when due to arm: the screen may no longer show what the server
+// still tells of.
 gboolean OnArmed(gpointer) {
   guard.armedSoon = 0;
-  Update();
+  LookAgain();
   return G_SOURCE_REMOVE;
 }
 
@@ -111,13 +126,30 @@ void Update() {
   WakeWhenArmed(now);
 }
 
+gboolean OnLagLook(gpointer) {
+  guard.lagLook = 0;
+  LookAgain();
+  return G_SOURCE_REMOVE;
+}
+
 void LookAgain() {
-  guard.inSight = IsSeen(guard.parts);
+  bool pictureBehind = false;
+  guard.inSight = IsSeen(guard.parts, &pictureBehind);
+  if (!pictureBehind) {
+    guard.lagLooks = 0;
+    if (guard.lagLook != 0) g_source_remove(guard.lagLook);
+    guard.lagLook = 0;
+  } else if (guard.lagLook == 0 && guard.lagLooks < kLagLooks) {
+    guard.lagLook =
+        g_timeout_add(kFirstLagLookMs << guard.lagLooks++, OnLagLook, nullptr);
+  }
   Update();
 }
 
 gboolean OnLookSoon(gpointer) {
   guard.lookSoon = 0;
+  // Something changed: the screen has its own time to catch up with it.
+  guard.lagLooks = 0;
   LookAgain();
   return G_SOURCE_REMOVE;
 }

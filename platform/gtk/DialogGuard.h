@@ -9,8 +9,10 @@
 // each press is timed and judged once, as it happens:
 //
 // - Seen is the dialog's seen decision (Seen.h) over the facts Sight.h
-//   gathers, asked afresh at each press, and otherwise when the server
-//   tells of a change; idle, the dialog wakes only when OK is due to change.
+//   gathers, what the screen shows among them, asked afresh at each press
+//   and close, when OK is due to arm, after each painting, and when the
+//   server tells of a change; for a few seconds more while only the
+//   screen's picture lags behind. Idle, the dialog wakes for nothing.
 // - Keys are presses when the dialog has the focus; clicks and wheel turns
 //   anywhere in it are presses of their own; key repeats, told by GTK's
 //   detectable auto-repeat and the keys down when the focus came, never

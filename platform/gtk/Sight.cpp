@@ -10,6 +10,9 @@
 
 #include <unordered_map>
 #endif
+#include <stdint.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "Seen.h"
@@ -28,6 +31,50 @@ gboolean AfterFirstPainting(gpointer) {
   g_drawn = true;
   g_drawnChanged();
   return G_SOURCE_REMOVE;
+}
+
+// What the dialog drew when it last painted, in the server's pixels
+// (0xRRGGBB), for what the screen shows to be compared with.
+struct Drawing {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned long> pixels;
+  bool drawing = false;
+};
+Drawing g_drawing;
+
+// Each time the dialog has painted, it is drawn once more into memory as a
+// whole, in the same state: a later look compares the screen with this,
+// not with a state not yet painted (OK made available a moment ago).
+gboolean RememberDrawing(GtkWidget* dialog, cairo_t*, gpointer) {
+  if (g_drawing.drawing) return FALSE;
+  int scale = gtk_widget_get_scale_factor(dialog);
+  int width = gtk_widget_get_allocated_width(dialog) * scale;
+  int height = gtk_widget_get_allocated_height(dialog) * scale;
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_surface_set_device_scale(surface, scale, scale);
+  cairo_t* cr = cairo_create(surface);
+  g_drawing.drawing = true;
+  gtk_widget_draw(dialog, cr);
+  g_drawing.drawing = false;
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  g_drawing.width = width;
+  g_drawing.height = height;
+  g_drawing.pixels.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(
+        data + static_cast<ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      g_drawing.pixels[static_cast<size_t>(y) * width + x] = row[x] & 0xFFFFFF;
+    }
+  }
+  cairo_surface_destroy(surface);
+  if (g_drawn) g_drawnChanged();
+  return FALSE;
 }
 
 gboolean OnFirstDraw(GtkWidget* dialog, cairo_t*, gpointer) {
@@ -189,6 +236,7 @@ struct ServerWatch {
   int saverEvents = -1;  // the screen-saver extension's first event
   int shapeEvents = -1;
   guint powerLook = 0;
+  Window frame = 0;  // the dialog's top-level, told of its properties
   // The root's children as last learned, while watching.
   std::unordered_map<Window, Upper> above;
 };
@@ -265,9 +313,110 @@ std::vector<SightRect> Monitors(GdkDisplay* display) {
   return monitors;
 }
 
+// One channel of an image's pixel, as 0 to 255.
+unsigned long ChannelOf(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (((mask >> shift) & 1) == 0) ++shift;
+  unsigned long most = mask >> shift;
+  return ((pixel & mask) >> shift) * 255 / most;
+}
+
+// A part of the screen and of the dialog's last drawing, side by side.
+struct PartPixels {
+  std::vector<unsigned long> drawn;
+  std::vector<unsigned long> shown;
+};
+
+// Reads back what the screen shows at place (in the server's pixels; the
+// part lies at inDrawing in the dialog's last drawing): from the root
+// window, which holds what a compositor shows too. False when the server
+// gives no RGB pixels or the read fails; where place leaves the root, the
+// screen shows nothing.
+bool ReadBack(Display* display, Window root, const SightRect& screen,
+              const SightRect& place, int fromX, int fromY, PartPixels* part) {
+  size_t count = static_cast<size_t>(place.width) * place.height;
+  part->drawn.assign(count, 0);
+  part->shown.assign(count, kNothingShown);
+  for (int y = 0; y < place.height; ++y) {
+    for (int x = 0; x < place.width; ++x) {
+      int inX = fromX + x, inY = fromY + y;
+      if (inX >= 0 && inY >= 0 && inX < g_drawing.width &&
+          inY < g_drawing.height) {
+        part->drawn[static_cast<size_t>(y) * place.width + x] =
+            g_drawing.pixels[static_cast<size_t>(inY) * g_drawing.width + inX];
+      }
+    }
+  }
+  int left = std::max(place.x, screen.x), top = std::max(place.y, screen.y);
+  int right = std::min(place.x + place.width, screen.x + screen.width);
+  int bottom = std::min(place.y + place.height, screen.y + screen.height);
+  if (right <= left || bottom <= top) return true;
+  XImage* image =
+      XGetImage(display, root, left, top, static_cast<unsigned>(right - left),
+                static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  bool rgb =
+      image->red_mask != 0 && image->green_mask != 0 && image->blue_mask != 0;
+  for (int y = 0; rgb && y < bottom - top; ++y) {
+    for (int x = 0; x < right - left; ++x) {
+      unsigned long pixel = XGetPixel(image, x, y);
+      part->shown[static_cast<size_t>(top - place.y + y) * place.width +
+                  (left - place.x + x)] =
+          ChannelOf(pixel, image->red_mask) << 16 |
+          ChannelOf(pixel, image->green_mask) << 8 |
+          ChannelOf(pixel, image->blue_mask);
+    }
+  }
+  XDestroyImage(image);
+  return rgb;
+}
+
+// A line of the text, in the server's pixels.
+int LineHeight(GtkWidget* text, int scale) {
+  PangoFontMetrics* metrics = pango_context_get_metrics(
+      gtk_widget_get_pango_context(text), nullptr, nullptr);
+  int height = (pango_font_metrics_get_ascent(metrics) +
+                pango_font_metrics_get_descent(metrics)) /
+               PANGO_SCALE;
+  pango_font_metrics_unref(metrics);
+  return height * scale;
+}
+
+// What the screen shows of the text and OK beside what the dialog drew
+// there when it last painted. Until it has painted at its present size,
+// the screen shows none of it as it is now: not drawn.
+void LookAtTheScreen(Display* display, Window root, DesktopSightFacts* facts,
+                     PartPixels* text, PartPixels* ok) {
+  if (g_drawing.width != facts->client.width ||
+      g_drawing.height != facts->client.height) {
+    facts->drawn = false;
+    return;
+  }
+  struct {
+    const SightRect& part;
+    PartPicture* picture;
+    PartPixels* pixels;
+  } const parts[] = {{facts->text, &facts->textPicture, text},
+                     {facts->ok, &facts->okPicture, ok}};
+  facts->screenRead = true;
+  for (const auto& part : parts) {
+    int scale = facts->scale;
+    SightRect place = {facts->client.x + part.part.x * scale,
+                       facts->client.y + part.part.y * scale,
+                       part.part.width * scale, part.part.height * scale};
+    facts->screenRead &=
+        ReadBack(display, root, facts->screen, place, part.part.x * scale,
+                 part.part.y * scale, part.pixels);
+    *part.picture = {place, part.pixels->drawn.data(),
+                     part.pixels->shown.data()};
+  }
+}
+
 // What the server says, in one place. Windows come and go meanwhile; one
 // destroyed between the listing and the look at it is no error of ours.
-bool SeenOnTheServer(GdkWindow* window, const SightParts& parts) {
+bool SeenOnTheServer(GdkWindow* window, const SightParts& parts,
+                     bool* pictureBehind) {
   Display* display = GDK_WINDOW_XDISPLAY(window);
   Window client = GDK_WINDOW_XID(window);
   Window root =
@@ -290,6 +439,15 @@ bool SeenOnTheServer(GdkWindow* window, const SightParts& parts) {
     Window frame = TopLevelOf(display, client, root, &holders);
     facts.frameFound = frame != 0;
     if (facts.frameFound) LearnWindowsAbove(display, root, frame, &above);
+    // Any program can set the opacity a compositor draws the frame with.
+    // (Without a window manager the frame is GDK's own window, whose
+    // events GDK has chosen: added to.)
+    XWindowAttributes framed;
+    if (facts.frameFound && watch.display == display && watch.frame != frame &&
+        XGetWindowAttributes(display, frame, &framed)) {
+      XSelectInput(display, frame, framed.your_event_mask | PropertyChangeMask);
+      watch.frame = frame;
+    }
   }
   std::vector<SightRect> monitors = Monitors(gdkDisplay);
   facts.monitors = monitors.data();
@@ -301,8 +459,21 @@ bool SeenOnTheServer(GdkWindow* window, const SightParts& parts) {
   facts.text = PlaceInDialog(parts, parts.text);
   facts.ok = PlaceInDialog(parts, parts.ok);
   facts.scale = gtk_widget_get_scale_factor(parts.dialog);
+  facts.lineHeight = LineHeight(parts.text, facts.scale);
+  PartPixels text, ok;
+  if (facts.viewable && facts.frameFound) {
+    LookAtTheScreen(display, root, &facts, &text, &ok);
+  }
   gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
-  return DesktopSeen(facts);
+  bool seen = DesktopSeen(facts);
+  // Nothing the server tells hides it but what the screen shows, which no
+  // event tells of (a compositor's fade, a window's opacity, a picture on
+  // its way).
+  DesktopSightFacts byServer = facts;
+  byServer.screenRead = false;
+  byServer.aboveCount = 0;
+  *pictureBehind = !seen && facts.screenRead && DesktopSeen(byServer);
+  return seen;
 }
 
 void LookAtPowerLater();
@@ -393,6 +564,7 @@ bool Note(const XEvent& event) {
     case PropertyNotify: {
       Atom atom = event.xproperty.atom;
       return atom == AtomNamed(watch.display, "_NET_WM_STATE") ||
+             atom == AtomNamed(watch.display, "_NET_WM_WINDOW_OPACITY") ||
              atom == AtomNamed(watch.display, "_NET_WM_DESKTOP") ||
              atom == AtomNamed(watch.display, "_NET_CURRENT_DESKTOP");
     }
@@ -420,11 +592,14 @@ void OnMonitorsChanged(GdkDisplay*, GdkMonitor*, gpointer) { watch.changed(); }
 
 }  // namespace
 
-bool IsSeen(const SightParts& parts) {
+bool IsSeen(const SightParts& parts, bool* pictureBehind) {
+  *pictureBehind = false;
   if (!MappedByGtk(parts.dialog)) return false;
 #ifdef GDK_WINDOWING_X11
   GdkWindow* window = gtk_widget_get_window(parts.dialog);
-  if (GDK_IS_X11_WINDOW(window)) return SeenOnTheServer(window, parts);
+  if (GDK_IS_X11_WINDOW(window)) {
+    return SeenOnTheServer(window, parts, pictureBehind);
+  }
 #endif
   // The server tells nothing more (Wayland): mapped is all there is.
   DesktopSightFacts facts = {};
@@ -436,6 +611,7 @@ bool IsSeen(const SightParts& parts) {
 void WatchFirstPainting(GtkWidget* dialog, void (*changed)()) {
   g_drawnChanged = changed;
   g_signal_connect_after(dialog, "draw", G_CALLBACK(OnFirstDraw), nullptr);
+  g_signal_connect_after(dialog, "draw", G_CALLBACK(RememberDrawing), nullptr);
 }
 
 void WatchSight(const SightParts& parts, void (*changed)()) {

@@ -20,14 +20,19 @@ struct SightParts {
 
 // Whether a person can see the dialog now: the desktop's seen decision
 // (Seen.h) over the facts asked afresh of GTK and the X server (of GTK
-// alone where the server is not X11). The windows stacked above it are
-// remembered between looks while watched, and brought up to date by the
-// server's events.
-bool IsSeen(const SightParts& parts);
+// alone where the server is not X11), what the screen shows where its text
+// and OK lie read back from the server beside what the dialog drew there
+// when it last painted. The windows stacked above it are remembered
+// between looks while watched, and brought up to date by the server's
+// events. pictureBehind: only what the screen shows keeps the dialog
+// unseen, which no event tells of (a compositor's fade in, a window's
+// opacity, a picture on its way over a slow link).
+bool IsSeen(const SightParts& parts, bool* pictureBehind);
 
 // Notes when GTK has first painted dialog and the display server has taken
-// the painting, which IsSeen waits for, and calls changed then. Call before
-// the dialog is shown.
+// the painting, which IsSeen waits for, and calls changed then; keeps what
+// each painting drew, and calls changed after each. Call before the dialog
+// is shown.
 void WatchFirstPainting(GtkWidget* dialog, void (*changed)());
 
 // Calls changed from the main loop whenever the server tells of something

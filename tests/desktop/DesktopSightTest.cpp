@@ -116,9 +116,34 @@ TEST_F(DesktopEndToEndTest, SeenOnlyWhileSomeOfTheTextAndOfOkAreInView) {
        false,
        none,
        {}},
-      {"a click-through overlay over the screen, under picom",
+      {"a black click-through overlay over the screen, under picom",
        [](const WindowGeometry&) {
          return std::vector<std::string>{"click-through"};
+       },
+       false,
+       none,
+       {"picom", "--backend", "xrender"}},
+      {"a black click-through overlay over the screen",
+       [](const WindowGeometry&) {
+         return std::vector<std::string>{"click-through"};
+       },
+       false,
+       none,
+       {}},
+      {"a ring 6 pixels wide round the dialog",
+       [](const WindowGeometry& g) {
+         return std::vector<std::string>{
+             Geometry(g.x - 6, g.y - 6, g.width + 12, g.height + 12), "ring",
+             "6"};
+       },
+       true,
+       none,
+       {}},
+      {"a window drawn at opacity 0 over the dialog, under picom",
+       [](const WindowGeometry& g) {
+         return std::vector<std::string>{
+             Geometry(g.x - 5, g.y - 5, g.width + 10, g.height + 10), "opacity",
+             "0"};
        },
        true,
        none,
@@ -163,6 +188,39 @@ TEST_F(DesktopEndToEndTest, SeenOnlyWhileSomeOfTheTextAndOfOkAreInView) {
       RunCommand({"xdotool", "windowmove", "--sync", window,
                   std::to_string(g.x), std::to_string(g.y)});
     }
+    if (up) AnsweredAfterAPause(pid, "Hello desktop");
+  }
+}
+
+// Any program can set the opacity a compositor draws the dialog's frame
+// with: drawn at opacity 0 it shows nothing of itself and takes no answer,
+// at 90% it reads as well as ever. Back at full opacity, it arms anew.
+TEST_F(DesktopEndToEndTest, DrawnNearlyTransparentItTakesNoAnswer) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> compositor;
+    const char* percent;
+    bool answers;
+  };
+  const Row rows[] = {
+      {"at opacity 0, under picom",
+       {"picom", "--backend", "xrender"},
+       "0",
+       false},
+      {"at opacity 3%, under xcompmgr", {"xcompmgr"}, "3", false},
+      {"at 90%, under picom", {"picom", "--backend", "xrender"}, "90", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFileBytes(ReturnFilePath(), kEarlier);
+    Compositor compositor(row.compositor);
+    pid_t pid = StartProgram("Hello desktop");
+    std::string window = FindDialog();
+    ASSERT_NE(window, "");
+    RunCommand({PELLORY_OPACITY, window, row.percent});
+    PressWhenArmed(window, {"Return"});
+    bool up = AnsweredOrStillUp(pid, row.answers, "Hello desktop");
+    RunCommand({PELLORY_OPACITY, window, "100"});
     if (up) AnsweredAfterAPause(pid, "Hello desktop");
   }
 }

@@ -3,7 +3,8 @@
 on-screen display or a screen-wide overlay would, and keeps it there until it
 is ended. Prints "mapped" once the server has mapped it.
 
-    cover.py KIND [WxH+X+Y] [click-through] [then-key KEYSYM]
+    cover.py KIND [WxH+X+Y] [click-through] [ring N] [opacity PERCENT]
+             [then-key KEYSYM]
 
     KIND override-redirect   a window the window manager never sees
          above               a managed window, kept above the others, whose
@@ -11,6 +12,9 @@ is ended. Prints "mapped" once the server has mapped it.
     WxH+X+Y                  where it lies (the whole screen by default)
     click-through            with an empty input shape: clicks pass through
                              it, as through an annotation overlay
+    ring N                   shaped to its outer N pixels: a frame drawn
+                             round what it lies over, as a highlight is
+    opacity PERCENT          drawn so by a compositing manager
     then-key KEYSYM          presses and releases the key through XTEST
                              right behind the request that maps it, as a
                              user's key can come in the same moment
@@ -33,6 +37,8 @@ def main():
     x, y = 0, 0
     width, height = screen.width_in_pixels, screen.height_in_pixels
     click_through = False
+    ring = 0
+    opacity = None
     key = None
     while args:
         arg = args.pop(0)
@@ -41,6 +47,10 @@ def main():
             width, height, x, y = (int(n) for n in place.groups())
         elif arg == "click-through":
             click_through = True
+        elif arg == "ring" and args:
+            ring = int(args.pop(0))
+        elif arg == "opacity" and args:
+            opacity = 0xFFFFFFFF * int(args.pop(0)) // 100
         elif arg == "then-key" and args:
             key = shown.keysym_to_keycode(XK.string_to_keysym(args.pop(0)))
         else:
@@ -57,6 +67,15 @@ def main():
         state = shown.intern_atom("_NET_WM_STATE")
         window.change_property(state, Xatom.ATOM, 32,
                                [shown.intern_atom("_NET_WM_STATE_ABOVE")])
+    if opacity is not None:
+        window.change_property(shown.intern_atom("_NET_WM_WINDOW_OPACITY"),
+                               Xatom.CARDINAL, 32, [opacity])
+    if ring:
+        window.shape_rectangles(
+            shape.SO.Set, shape.SK.Bounding, X.Unsorted, 0, 0,
+            [(0, 0, width, ring), (0, height - ring, width, ring),
+             (0, ring, ring, height - 2 * ring),
+             (width - ring, ring, ring, height - 2 * ring)])
     if click_through:
         window.shape_rectangles(shape.SO.Set, shape.SK.Input, X.Unsorted,
                                 0, 0, [])
