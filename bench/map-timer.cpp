@@ -142,16 +142,28 @@ int main(int argc, char** argv) {
     XCloseDisplay(display);
     return 0;
   }
-  // Focused, then read for a second, as a user would before answering.
+  // Focused, then read for a second, as a user would before answering; a
+  // long text may not have armed by then (it is drawn later), and the user
+  // presses again each second. Key to exit is timed from the press that
+  // answered; the presses it took come third.
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   KeyCode enter = XKeysymToKeycode(display, XK_Return);
-  auto key = std::chrono::steady_clock::now();
-  XTestFakeKeyEvent(display, enter, True, 0);
-  XTestFakeKeyEvent(display, enter, False, 0);
-  XFlush(display);
-  int status;
-  waitpid(pid, &status, 0);
-  printf("%.1f %.1f\n", mapped, Milliseconds(key));
-  XCloseDisplay(display);
-  return 0;
+  for (int presses = 1; presses <= 10; ++presses) {
+    auto key = std::chrono::steady_clock::now();
+    XTestFakeKeyEvent(display, enter, True, 0);
+    XTestFakeKeyEvent(display, enter, False, 0);
+    XFlush(display);
+    while (Milliseconds(key) < 1000) {
+      int status;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        printf("%.1f %.1f %d\n", mapped, Milliseconds(key), presses);
+        XCloseDisplay(display);
+        return 0;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  fprintf(stderr, "map-timer: %s did not answer 10 presses\n", argv[1]);
+  kill(pid, SIGTERM);
+  return 1;
 }
