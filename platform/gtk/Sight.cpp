@@ -229,6 +229,19 @@ struct Upper {
   UpperWindow window = {{0, 0, 0, 0}, false, false, false};
 };
 
+// What the server told at the last look of what its events tell of: all
+// but the display's power and the screen's pixels. Kept while watching,
+// until an event tells of a change, so that a look at a press asks the
+// server four things, not some twenty: over a slow link (100 ms each way)
+// those took three seconds. The holders, and the windows above, as
+// DesktopSightFacts points to them.
+struct Told {
+  bool fresh = false;
+  DesktopSightFacts facts = {};
+  std::vector<SightRect> holders;
+  std::vector<UpperWindow> above;
+};
+
 struct ServerWatch {
   void (*changed)() = nullptr;
   Display* display = nullptr;
@@ -237,6 +250,7 @@ struct ServerWatch {
   int shapeEvents = -1;
   guint powerLook = 0;
   Window frame = 0;  // the dialog's top-level, told of its properties
+  Told told;
   // The root's children as last learned, while watching.
   std::unordered_map<Window, Upper> above;
 };
@@ -413,6 +427,38 @@ void LookAtTheScreen(Display* display, Window root, DesktopSightFacts* facts,
   }
 }
 
+// Asks the server what its events tell of: the saver, the window manager's
+// state, where the dialog lies and what holds it, the windows above.
+void LearnWhatEventsTell(Display* display, Window root, Window client,
+                         Told* told) {
+  DesktopSightFacts& facts = told->facts;
+  facts = DesktopSightFacts();
+  told->holders.clear();
+  told->above.clear();
+  facts.saverOn = SaverOn(display, root);
+  LearnWindowManagersState(display, root, client, &facts);
+  XWindowAttributes attributes, rootAttributes;
+  if (!PlaceOf(display, client, root, &attributes, &facts.client) ||
+      !XGetWindowAttributes(display, root, &rootAttributes)) {
+    return;
+  }
+  facts.viewable = attributes.map_state == IsViewable;
+  facts.screen = {0, 0, rootAttributes.width, rootAttributes.height};
+  Window frame = TopLevelOf(display, client, root, &told->holders);
+  facts.frameFound = frame != 0;
+  if (!facts.frameFound) return;
+  LearnWindowsAbove(display, root, frame, &told->above);
+  // Any program can set the opacity a compositor draws the frame with.
+  // (Without a window manager the frame is GDK's own window, whose events
+  // GDK has chosen: added to.)
+  XWindowAttributes framed;
+  if (watch.display == display && watch.frame != frame &&
+      XGetWindowAttributes(display, frame, &framed)) {
+    XSelectInput(display, frame, framed.your_event_mask | PropertyChangeMask);
+    watch.frame = frame;
+  }
+}
+
 // What the server says, in one place. Windows come and go meanwhile; one
 // destroyed between the listing and the look at it is no error of ours.
 bool SeenOnTheServer(GdkWindow* window, const SightParts& parts,
@@ -423,39 +469,22 @@ bool SeenOnTheServer(GdkWindow* window, const SightParts& parts,
       GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(window)));
   GdkDisplay* gdkDisplay = gdk_window_get_display(window);
   gdk_x11_display_error_trap_push(gdkDisplay);
-  DesktopSightFacts facts = {};
+  bool watched = watch.display == display;
+  Told unwatched;
+  Told& told = watched ? watch.told : unwatched;
+  if (!told.fresh) LearnWhatEventsTell(display, root, client, &told);
+  told.fresh = watched;
+  DesktopSightFacts facts = told.facts;
   facts.mapped = facts.x11 = true;
   facts.drawn = g_drawn;
-  facts.saverOn = SaverOn(display, root);
   facts.poweredDown = PoweredDown(display);
-  LearnWindowManagersState(display, root, client, &facts);
-  std::vector<SightRect> holders;
-  std::vector<UpperWindow> above;
-  XWindowAttributes attributes, rootAttributes;
-  if (PlaceOf(display, client, root, &attributes, &facts.client) &&
-      XGetWindowAttributes(display, root, &rootAttributes)) {
-    facts.viewable = attributes.map_state == IsViewable;
-    facts.screen = {0, 0, rootAttributes.width, rootAttributes.height};
-    Window frame = TopLevelOf(display, client, root, &holders);
-    facts.frameFound = frame != 0;
-    if (facts.frameFound) LearnWindowsAbove(display, root, frame, &above);
-    // Any program can set the opacity a compositor draws the frame with.
-    // (Without a window manager the frame is GDK's own window, whose
-    // events GDK has chosen: added to.)
-    XWindowAttributes framed;
-    if (facts.frameFound && watch.display == display && watch.frame != frame &&
-        XGetWindowAttributes(display, frame, &framed)) {
-      XSelectInput(display, frame, framed.your_event_mask | PropertyChangeMask);
-      watch.frame = frame;
-    }
-  }
   std::vector<SightRect> monitors = Monitors(gdkDisplay);
   facts.monitors = monitors.data();
   facts.monitorCount = static_cast<int>(monitors.size());
-  facts.holders = holders.data();
-  facts.holderCount = static_cast<int>(holders.size());
-  facts.above = above.data();
-  facts.aboveCount = static_cast<int>(above.size());
+  facts.holders = told.holders.data();
+  facts.holderCount = static_cast<int>(told.holders.size());
+  facts.above = told.above.data();
+  facts.aboveCount = static_cast<int>(told.above.size());
   facts.text = PlaceInDialog(parts, parts.text);
   facts.ok = PlaceInDialog(parts, parts.ok);
   facts.scale = gtk_widget_get_scale_factor(parts.dialog);
@@ -582,11 +611,18 @@ bool Note(const XEvent& event) {
 }
 
 GdkFilterReturn OnServerEvent(GdkXEvent* native, GdkEvent*, gpointer) {
-  if (Note(*static_cast<XEvent*>(native))) watch.changed();
+  if (Note(*static_cast<XEvent*>(native))) {
+    watch.told.fresh = false;
+    watch.changed();
+  }
   return GDK_FILTER_CONTINUE;
 }
 
-void OnMonitorsChanged(GdkDisplay*, GdkMonitor*, gpointer) { watch.changed(); }
+// The root's size may have changed with them.
+void OnMonitorsChanged(GdkDisplay*, GdkMonitor*, gpointer) {
+  watch.told.fresh = false;
+  watch.changed();
+}
 
 #endif
 
