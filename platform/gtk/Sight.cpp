@@ -10,6 +10,7 @@
 
 #include <unordered_map>
 #endif
+#include <arpa/inet.h>
 #include <stdint.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@ namespace {
 
 // The dialog's first painting, once the display server has taken it.
 bool g_drawn = false;
+// What the last look said.
+bool g_lastSeen = false;
 void (*g_drawnChanged)() = nullptr;
 
 // After the frame GTK first painted the dialog in: one round trip, so that
@@ -73,7 +76,10 @@ gboolean RememberDrawing(GtkWidget* dialog, cairo_t*, gpointer) {
     }
   }
   cairo_surface_destroy(surface);
-  if (g_drawn) g_drawnChanged();
+  // Unseen, the screen may show it now. Seen, a painting changes nothing
+  // that a look would find: the screen may not show it yet (a compositor
+  // shows it a frame later), and the next press looks anyway.
+  if (g_drawn && !g_lastSeen) g_drawnChanged();
   return FALSE;
 }
 
@@ -372,28 +378,44 @@ bool ReadBack(Display* display, Window root, const SightRect& screen,
   if (image == nullptr) return false;
   bool rgb =
       image->red_mask != 0 && image->green_mask != 0 && image->blue_mask != 0;
+  // The common case read directly: 32 bits a pixel, 8 to a channel, in
+  // this machine's byte order.
+  bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 &&
+                image->green_mask == 0xFF00 && image->blue_mask == 0xFF &&
+                image->byte_order == (htonl(1) == 1 ? MSBFirst : LSBFirst);
   for (int y = 0; rgb && y < bottom - top; ++y) {
+    unsigned long* shown =
+        &part->shown[static_cast<size_t>(top - place.y + y) * place.width +
+                     static_cast<size_t>(left - place.x)];
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(
+        image->data + static_cast<ptrdiff_t>(y) * image->bytes_per_line);
     for (int x = 0; x < right - left; ++x) {
+      if (direct) {
+        shown[x] = row[x] & 0xFFFFFF;
+        continue;
+      }
       unsigned long pixel = XGetPixel(image, x, y);
-      part->shown[static_cast<size_t>(top - place.y + y) * place.width +
-                  (left - place.x + x)] =
-          ChannelOf(pixel, image->red_mask) << 16 |
-          ChannelOf(pixel, image->green_mask) << 8 |
-          ChannelOf(pixel, image->blue_mask);
+      shown[x] = ChannelOf(pixel, image->red_mask) << 16 |
+                 ChannelOf(pixel, image->green_mask) << 8 |
+                 ChannelOf(pixel, image->blue_mask);
     }
   }
   XDestroyImage(image);
   return rgb;
 }
 
-// A line of the text, in the server's pixels.
+// A line of the text, in the server's pixels; asked of Pango once, as it
+// takes a while and the font does not change.
 int LineHeight(GtkWidget* text, int scale) {
-  PangoFontMetrics* metrics = pango_context_get_metrics(
-      gtk_widget_get_pango_context(text), nullptr, nullptr);
-  int height = (pango_font_metrics_get_ascent(metrics) +
-                pango_font_metrics_get_descent(metrics)) /
-               PANGO_SCALE;
-  pango_font_metrics_unref(metrics);
+  static int height = 0;
+  if (height == 0) {
+    PangoFontMetrics* metrics = pango_context_get_metrics(
+        gtk_widget_get_pango_context(text), nullptr, nullptr);
+    height = (pango_font_metrics_get_ascent(metrics) +
+              pango_font_metrics_get_descent(metrics)) /
+             PANGO_SCALE;
+    pango_font_metrics_unref(metrics);
+  }
   return height * scale;
 }
 
@@ -628,7 +650,9 @@ void OnMonitorsChanged(GdkDisplay*, GdkMonitor*, gpointer) {
 
 }  // namespace
 
-bool IsSeen(const SightParts& parts, bool* pictureBehind) {
+namespace {
+
+bool Look(const SightParts& parts, bool* pictureBehind) {
   *pictureBehind = false;
   if (!MappedByGtk(parts.dialog)) return false;
 #ifdef GDK_WINDOWING_X11
@@ -642,6 +666,13 @@ bool IsSeen(const SightParts& parts, bool* pictureBehind) {
   facts.mapped = true;
   facts.drawn = g_drawn;
   return DesktopSeen(facts);
+}
+
+}  // namespace
+
+bool IsSeen(const SightParts& parts, bool* pictureBehind) {
+  g_lastSeen = Look(parts, pictureBehind);
+  return g_lastSeen;
 }
 
 void WatchFirstPainting(GtkWidget* dialog, void (*changed)()) {
