@@ -68,13 +68,15 @@ bool PartInView(const DesktopSightFacts& facts, const SightRect& part) {
   return false;
 }
 
-// The colour most of a picture is drawn in: of the first 32 colours met,
-// the one met most (a part's background is met at once, and everywhere).
+// The colour most of a picture is drawn in: of the first 32 colours met at
+// every 7th pixel, the one met most (a part's background is met at once,
+// and everywhere; a sample of a large text's pixels tells it as well as
+// all of them, in a fraction of the time).
 unsigned long Background(const unsigned long* drawn, int count) {
   unsigned long colours[32] = {0};
   int counts[32] = {0};
   int known = 0;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count; i += 7) {
     int k = 0;
     while (k < known && colours[k] != drawn[i]) ++k;
     if (k < known) {
@@ -224,9 +226,10 @@ bool InkOnScreen(const PartPicture& picture, const SightRect* monitors,
          bottom - top + 1 >= minRows;
 }
 
-// The text needs a quarter of its ink in view, over half a line's height
-// (a few words' worth, as tall as a lower-case letter); OK half of its
-// ink, over a quarter of a line (half its label's capitals).
+// Each part needs a quarter of its ink in view: the text over half a
+// line's height (a few words' worth, as tall as a lower-case letter), OK
+// over a quarter of a line (half its label's capitals). Of OK's label, one
+// letter is about half: a window over its left half leaves OK known.
 bool DesktopSeen(const DesktopSightFacts& facts) {
   if (!facts.mapped || !facts.drawn) return false;
   if (!facts.x11) return true;
@@ -235,5 +238,5 @@ bool DesktopSeen(const DesktopSightFacts& facts) {
          facts.frameFound &&
          PartSeen(facts, facts.text, facts.textPicture, 1, 4,
                   facts.lineHeight / 2) &&
-         PartSeen(facts, facts.ok, facts.okPicture, 1, 2, facts.lineHeight / 4);
+         PartSeen(facts, facts.ok, facts.okPicture, 1, 4, facts.lineHeight / 4);
 }
