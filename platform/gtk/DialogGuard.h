@@ -10,9 +10,10 @@
 //
 // - Seen is the dialog's seen decision (Seen.h) over the facts Sight.h
 //   gathers, what the screen shows among them, asked afresh at each press
-//   and close, when OK is due to arm, after each painting, and when the
-//   server tells of a change; for a few seconds more while only the
-//   screen's picture lags behind. Idle, the dialog wakes for nothing.
+//   and close, when OK is due to arm, after each painting while unseen,
+//   and when the server tells of a change; for a few seconds more while
+//   only the screen's picture lags behind. Idle, the dialog wakes for
+//   nothing.
 // - Keys are presses when the dialog has the focus; clicks and wheel turns
 //   anywhere in it are presses of their own; key repeats, told by GTK's
 //   detectable auto-repeat and the keys down when the focus came, never
