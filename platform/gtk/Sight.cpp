@@ -42,7 +42,7 @@ struct Drawing {
   int width = 0;
   int height = 0;
   std::vector<unsigned long> pixels;
-  bool drawing = false;
+  bool drawing = false;  // drawing into memory, which paints it once more
 };
 Drawing g_drawing;
 
@@ -349,7 +349,7 @@ struct PartPixels {
 };
 
 // Reads back what the screen shows at place (in the server's pixels; the
-// part lies at inDrawing in the dialog's last drawing): from the root
+// part lies at fromX, fromY in the dialog's last drawing): from the root
 // window, which holds what a compositor shows too. False when the server
 // gives no RGB pixels or the read fails; where place leaves the root, the
 // screen shows nothing.
