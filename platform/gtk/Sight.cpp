@@ -491,10 +491,11 @@ bool SeenOnTheServer(GdkWindow* window, const SightParts& parts,
       GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(window)));
   GdkDisplay* gdkDisplay = gdk_window_get_display(window);
   gdk_x11_display_error_trap_push(gdkDisplay);
+  // Not watched yet, no event would tell of a change: asked afresh.
   bool watched = watch.display == display;
-  Told unwatched;
-  Told& told = watched ? watch.told : unwatched;
-  if (!told.fresh) LearnWhatEventsTell(display, root, client, &told);
+  Told& told = watch.told;
+  if (!told.fresh || !watched)
+    LearnWhatEventsTell(display, root, client, &told);
   told.fresh = watched;
   DesktopSightFacts facts = told.facts;
   facts.mapped = facts.x11 = true;
