@@ -148,8 +148,11 @@ void LookAgain() {
 
 gboolean OnLookSoon(gpointer) {
   guard.lookSoon = 0;
-  // Something changed: the screen has its own time to catch up with it.
+  // Something changed: the screen has its own time to catch up with it,
+  // from the first of the looks after, not from a late one still due.
   guard.lagLooks = 0;
+  if (guard.lagLook != 0) g_source_remove(guard.lagLook);
+  guard.lagLook = 0;
   LookAgain();
   return G_SOURCE_REMOVE;
 }
