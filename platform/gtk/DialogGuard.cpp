@@ -146,14 +146,19 @@ void LookAgain() {
   Update();
 }
 
-gboolean OnLookSoon(gpointer) {
-  guard.lookSoon = 0;
-  // Something changed: the screen has its own time to catch up with it,
-  // from the first of the looks after, not from a late one still due.
+// Something changed, or the person pressed: the screen has its own time
+// to catch up with it, from the first of the looks after, not from a late
+// one still due.
+void LookAgainAsAfresh() {
   guard.lagLooks = 0;
   if (guard.lagLook != 0) g_source_remove(guard.lagLook);
   guard.lagLook = 0;
   LookAgain();
+}
+
+gboolean OnLookSoon(gpointer) {
+  guard.lookSoon = 0;
+  LookAgainAsAfresh();
   return G_SOURCE_REMOVE;
 }
 
@@ -168,12 +173,14 @@ void LookSoon() {
 }
 
 // A press, judged as the dialog stands at that moment, asked afresh: a
-// window may have covered it, or the screen woken, by this very press. OK
-// is made sensitive at once when it is taken, before GTK sees the press,
-// for the press to reach it. Another program's input is dropped whatever
-// the dialog's state, so it costs no look at the server.
+// window may have covered it, or the screen woken, by this very press. A
+// person who presses while the screen does not show the dialog may be
+// about to see it (a compositor going on after a pause): the looks after
+// start again. OK is made sensitive at once when it is taken, before GTK
+// sees the press, for the press to reach it. Another program's input is
+// dropped whatever the dialog's state, so it costs no look at the server.
 bool Take(PressKind kind, InputOrigin origin, bool repeat = false) {
-  if (origin != kFromAnotherProgram) LookAgain();
+  if (origin != kFromAnotherProgram) LookAgainAsAfresh();
   unsigned long now = NowMs();
   bool taken = guard.gate.Press(now, kind, origin, repeat) == kTakeAsAnswer;
   ShowArmed(now);

@@ -428,9 +428,11 @@ class Compositor {
     }
   }
   ~Compositor() {
+    kill(pid_, SIGCONT);
     kill(pid_, SIGTERM);
     WaitWithTimeout(pid_, 10);
   }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_;

@@ -225,6 +225,32 @@ TEST_F(DesktopEndToEndTest, DrawnNearlyTransparentItTakesNoAnswer) {
   }
 }
 
+// A compositor that has stopped (hung) keeps its last picture on the
+// screen: a dialog that appears meanwhile is on nobody's screen and takes
+// no answer. Once the compositor goes on and shows it, it arms and
+// answers, with no event to tell of it: the refused press had it look
+// again for some seconds after.
+TEST_F(DesktopEndToEndTest, UnderAStoppedCompositorANewDialogTakesNoAnswer) {
+  WriteFileBytes(ReturnFilePath(), kEarlier);
+  Compositor compositor({"picom", "--backend", "xrender"});
+  // Owning the screen, it has yet to take over the windows and draw its
+  // first picture; stopped before that, the dialog is drawn as usual.
+  usleep(1500000);
+  kill(compositor.pid(), SIGSTOP);
+  pid_t pid = StartProgram("Hello desktop");
+  std::string window = FindDialog();
+  ASSERT_NE(window, "");
+  // Long after its own looks after the map have ended (6.3 s), so that
+  // only the press has it look again.
+  usleep(6000000);
+  PressWhenArmed(window, {"Return"});
+  bool up = StillUp(pid);
+  kill(compositor.pid(), SIGCONT);
+  // Its looks after the press come 1.5 and 3.1 s after it.
+  usleep(kArmedAfterMicroseconds);
+  if (up) AnsweredAfterAPause(pid, "Hello desktop");
+}
+
 // GTK lays out in its own pixels, GDK_SCALE of the server's each; what lies
 // over the dialog is judged in the server's.
 TEST_F(DesktopEndToEndTest, AtAnyScaleCoversAreJudgedInTheServersPixels) {
