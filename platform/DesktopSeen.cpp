@@ -49,10 +49,8 @@ bool SomeUncovered(const SightRect& r, const UpperWindow* above, int first,
 // and on a monitor, inside the dialog's window and every window holding it,
 // and under none of the windows above.
 bool PartInView(const DesktopSightFacts& facts, const SightRect& part) {
-  SightRect place = {facts.client.x + part.x * facts.scale,
-                     facts.client.y + part.y * facts.scale,
-                     part.width * facts.scale, part.height * facts.scale};
-  place = Intersect(Intersect(place, facts.client), facts.screen);
+  SightRect place = Intersect(Intersect(PlaceOnRoot(facts, part), facts.client),
+                              facts.screen);
   for (int i = 0; i < facts.holderCount; ++i) {
     place = Intersect(place, facts.holders[i]);
   }
@@ -189,6 +187,13 @@ bool PartSeen(const DesktopSightFacts& facts, const SightRect& part,
 }
 
 }  // namespace
+
+SightRect PlaceOnRoot(const DesktopSightFacts& facts, const SightRect& part) {
+  SightRect place = {facts.client.x + part.x * facts.scale,
+                     facts.client.y + part.y * facts.scale,
+                     part.width * facts.scale, part.height * facts.scale};
+  return place;
+}
 
 bool InkOnScreen(const PartPicture& picture, const SightRect* monitors,
                  int monitorCount, int numerator, int denominator, int minRows,

@@ -191,4 +191,8 @@ bool InkOnScreen(const PartPicture& picture, const SightRect* monitors,
                  bool* inked);
 bool DesktopSeen(const DesktopSightFacts& facts);
 
+// Where part (the text or OK, in the dialog's own pixels) lies on the
+// root, in the server's pixels, as facts place the dialog.
+SightRect PlaceOnRoot(const DesktopSightFacts& facts, const SightRect& part);
+
 #endif

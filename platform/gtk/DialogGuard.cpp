@@ -132,13 +132,17 @@ gboolean OnLagLook(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
+void StopLagLooks() {
+  guard.lagLooks = 0;
+  if (guard.lagLook != 0) g_source_remove(guard.lagLook);
+  guard.lagLook = 0;
+}
+
 void LookAgain() {
   bool pictureBehind = false;
   guard.inSight = IsSeen(guard.parts, &pictureBehind);
   if (!pictureBehind) {
-    guard.lagLooks = 0;
-    if (guard.lagLook != 0) g_source_remove(guard.lagLook);
-    guard.lagLook = 0;
+    StopLagLooks();
   } else if (guard.lagLook == 0 && guard.lagLooks < kLagLooks) {
     guard.lagLook =
         g_timeout_add(kFirstLagLookMs << guard.lagLooks++, OnLagLook, nullptr);
@@ -150,9 +154,7 @@ void LookAgain() {
 // to catch up with it, from the first of the looks after, not from a late
 // one still due.
 void LookAgainAsAfresh() {
-  guard.lagLooks = 0;
-  if (guard.lagLook != 0) g_source_remove(guard.lagLook);
-  guard.lagLook = 0;
+  StopLagLooks();
   LookAgain();
 }
 
@@ -170,6 +172,13 @@ void LookSoon() {
     guard.lookSoon =
         g_idle_add_full(G_PRIORITY_HIGH_IDLE, OnLookSoon, nullptr, nullptr);
   }
+}
+
+// Unseen, the screen may show it once painted. Seen, a painting changes
+// nothing that a look would find: the screen may not show it yet (a
+// compositor shows it a frame later), and the next press looks anyway.
+void AfterPainting() {
+  if (!guard.inSight) LookSoon();
 }
 
 // A press, judged as the dialog stands at that moment, asked afresh: a
@@ -424,7 +433,7 @@ void GuardAnswers(GtkDialog* dialog, GtkWidget* text, GtkWidget* ok) {
   g_signal_connect(dialog, "delete-event", G_CALLBACK(OnDelete), nullptr);
   gdk_event_handler_set(OnEvent, nullptr, nullptr);
   WatchDeviceInput(GTK_WIDGET(dialog));
-  WatchFirstPainting(GTK_WIDGET(dialog), LookSoon);
+  WatchFirstPainting(GTK_WIDGET(dialog), AfterPainting);
 }
 
 bool ClosedByAnotherProgram() { return guard.closedByAnotherProgram; }

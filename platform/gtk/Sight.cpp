@@ -22,8 +22,6 @@ namespace {
 
 // The dialog's first painting, once the display server has taken it.
 bool g_drawn = false;
-// What the last look said.
-bool g_lastSeen = false;
 void (*g_drawnChanged)() = nullptr;
 
 // After the frame GTK first painted the dialog in: one round trip, so that
@@ -76,10 +74,7 @@ gboolean RememberDrawing(GtkWidget* dialog, cairo_t*, gpointer) {
     }
   }
   cairo_surface_destroy(surface);
-  // Unseen, the screen may show it now. Seen, a painting changes nothing
-  // that a look would find: the screen may not show it yet (a compositor
-  // shows it a frame later), and the next press looks anyway.
-  if (g_drawn && !g_lastSeen) g_drawnChanged();
+  if (g_drawn) g_drawnChanged();
   return FALSE;
 }
 
@@ -437,13 +432,10 @@ void LookAtTheScreen(Display* display, Window root, DesktopSightFacts* facts,
                      {facts->ok, &facts->okPicture, ok}};
   facts->screenRead = true;
   for (const auto& part : parts) {
-    int scale = facts->scale;
-    SightRect place = {facts->client.x + part.part.x * scale,
-                       facts->client.y + part.part.y * scale,
-                       part.part.width * scale, part.part.height * scale};
+    SightRect place = PlaceOnRoot(*facts, part.part);
     facts->screenRead &=
-        ReadBack(display, root, facts->screen, place, part.part.x * scale,
-                 part.part.y * scale, part.pixels);
+        ReadBack(display, root, facts->screen, place, place.x - facts->client.x,
+                 place.y - facts->client.y, part.pixels);
     *part.picture = {place, part.pixels->drawn.data(),
                      part.pixels->shown.data()};
   }
@@ -651,9 +643,7 @@ void OnMonitorsChanged(GdkDisplay*, GdkMonitor*, gpointer) {
 
 }  // namespace
 
-namespace {
-
-bool Look(const SightParts& parts, bool* pictureBehind) {
+bool IsSeen(const SightParts& parts, bool* pictureBehind) {
   *pictureBehind = false;
   if (!MappedByGtk(parts.dialog)) return false;
 #ifdef GDK_WINDOWING_X11
@@ -669,15 +659,8 @@ bool Look(const SightParts& parts, bool* pictureBehind) {
   return DesktopSeen(facts);
 }
 
-}  // namespace
-
-bool IsSeen(const SightParts& parts, bool* pictureBehind) {
-  g_lastSeen = Look(parts, pictureBehind);
-  return g_lastSeen;
-}
-
-void WatchFirstPainting(GtkWidget* dialog, void (*changed)()) {
-  g_drawnChanged = changed;
+void WatchFirstPainting(GtkWidget* dialog, void (*painted)()) {
+  g_drawnChanged = painted;
   g_signal_connect_after(dialog, "draw", G_CALLBACK(OnFirstDraw), nullptr);
   g_signal_connect_after(dialog, "draw", G_CALLBACK(RememberDrawing), nullptr);
 }

@@ -30,10 +30,10 @@ struct SightParts {
 bool IsSeen(const SightParts& parts, bool* pictureBehind);
 
 // Notes when GTK has first painted dialog and the display server has taken
-// the painting, which IsSeen waits for, and calls changed then; keeps what
-// each painting drew, and calls changed after each while IsSeen last said
-// unseen. Call before the dialog is shown.
-void WatchFirstPainting(GtkWidget* dialog, void (*changed)());
+// the painting, which IsSeen waits for, and calls painted then; keeps what
+// each painting drew, and calls painted after each. Call before the dialog
+// is shown.
+void WatchFirstPainting(GtkWidget* dialog, void (*painted)());
 
 // Calls changed from the main loop whenever the server tells of something
 // that may change IsSeen: windows mapped, moved,
